@@ -1,0 +1,55 @@
+// The one bounded reader over the file buffer. Every chunk decoder reads
+// through it: it starts at a cursor (an offset held in the player state)
+// and ends at the end of the bytes the file really has. A read that would
+// pass the end fails, reads nothing and leaves the reader failed, so a
+// decoder stops at once on damaged data.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+class TBufferReader {
+ public:
+  TBufferReader(const std::uint8_t* buffer, std::int32_t size,
+                std::int32_t& cursor)
+      : buffer_(buffer), size_(size), cursor_(cursor) {
+    if (cursor_ < 0 || cursor_ > size_) failed_ = true;
+  }
+
+  bool Failed() const { return failed_; }
+  std::int32_t Remaining() const { return failed_ ? 0 : size_ - cursor_; }
+
+  bool Byte(std::uint8_t& value) {
+    const std::uint8_t* p = Bytes(1);
+    if (p) value = p[0];
+    return p != nullptr;
+  }
+  bool SignedByte(std::int8_t& value) {
+    std::uint8_t b = 0;
+    if (!Byte(b)) return false;
+    value = static_cast<std::int8_t>(b);
+    return true;
+  }
+  bool Word(std::uint16_t& value) {
+    const std::uint8_t* p = Bytes(2);
+    if (p) value = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    return p != nullptr;
+  }
+  // The next count bytes, or nullptr (and failed) when fewer are left.
+  const std::uint8_t* Bytes(std::int32_t count) {
+    if (failed_ || count < 0 || count > size_ - cursor_) {
+      failed_ = true;
+      return nullptr;
+    }
+    const std::uint8_t* p = buffer_ + cursor_;
+    cursor_ += count;
+    return p;
+  }
+  bool Skip(std::int32_t count) { return Bytes(count) != nullptr; }
+
+ private:
+  const std::uint8_t* buffer_;
+  std::int32_t size_;
+  std::int32_t& cursor_;
+  bool failed_ = false;
+};

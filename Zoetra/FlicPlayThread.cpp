@@ -1,0 +1,92 @@
+// The play thread's timing loop and its per-frame hand-over.
+#include "Zoetra/FlicPlayThread.h"
+
+#include "Zoetra/Zoetra.h"
+
+using namespace platform;
+
+TFlicPlayThread::TFlicPlayThread(TZoetra* player, std::int32_t delay,
+                                 std::int32_t playFrames,
+                                 std::int32_t playLoops,
+                                 std::int32_t flicFrames, std::int32_t frame,
+                                 std::int32_t loop)
+    : TThread(/*createSuspended=*/true),
+      Player(player),
+      Delay(delay),
+      Frame(frame),
+      Loop(loop),
+      PlayFrames(playFrames),
+      PlayLoops(playLoops),
+      FlicFrames(flicFrames) {
+  FreeOnTerminate = true;
+  Resume();  // only now, with every field filled
+}
+
+void TFlicPlayThread::Execute() {
+  const Mode mode = PlayFrames != 0 ? Mode::FrameLimit
+                    : PlayLoops == 0 ? Mode::Endless
+                                     : Mode::LoopLimit;
+  try {
+    while (PassAllowed(mode)) {
+      Deadline = static_cast<std::int32_t>(GetTickCount() +
+                                           static_cast<DWORD>(Delay));
+      RenderFlic();
+      StepCounters(mode);
+      WaitForDeadline();
+    }
+  } catch (...) {
+    // A frame that failed ends play; the end-of-play steps still run.
+  }
+  Synchronize([this] { Player->FlicThreadDone(); });
+}
+
+bool TFlicPlayThread::PassAllowed(Mode mode) const {
+  if (Terminated()) return false;
+  switch (mode) {
+    case Mode::FrameLimit:
+      return Frame < PlayFrames;
+    case Mode::LoopLimit:
+      return Loop <= PlayLoops;
+    case Mode::Endless:
+      break;
+  }
+  return true;
+}
+
+void TFlicPlayThread::StepCounters(Mode mode) {
+  ++Frame;
+  if (mode != Mode::FrameLimit && Frame > FlicFrames) {
+    Frame = 1;
+    ++Loop;
+  }
+}
+
+// Polls the tick count, giving up the time slice between polls, until the
+// deadline has passed. The comparison is taken on the wrapping difference,
+// so a deadline near the tick count's sign change cannot stall play.
+void TFlicPlayThread::WaitForDeadline() {
+  for (;;) {
+    const auto remaining =
+        static_cast<std::int32_t>(static_cast<DWORD>(Deadline) - GetTickCount());
+    if (remaining > 0 && !Terminated()) Sleep(0);
+    const auto past =
+        static_cast<std::int32_t>(GetTickCount() - static_cast<DWORD>(Deadline));
+    if (past > 0 || Terminated()) return;
+  }
+}
+
+void TFlicPlayThread::RenderFlic() {
+  Synchronize([this] { PaintFlic(); });
+}
+
+void TFlicPlayThread::PaintFlic() {
+  TZoetra& player = *Player;
+  player.RenderNextFrame();
+  player.Paint();
+  ++player.CurrentFrame;
+  if (player.CurrentFrame > static_cast<std::int32_t>(player.FlicFrames)) {
+    player.CurrentFrame = 1;
+    ++player.CurrentLoop;
+  }
+  player.ScanNotifications();
+}

@@ -1,0 +1,170 @@
+// Opening, reloading and closing a file.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "Zoetra/FlicPlayThread.h"
+#include "Zoetra/Zoetra.h"
+#include "platform/system.h"
+
+using namespace platform;
+
+namespace {
+
+// FLI files count the header's speed in 1/70 s; play counts milliseconds.
+std::uint16_t PlaySpeed(std::uint16_t magic, std::int32_t designSpeed) {
+  const std::uint32_t raw = static_cast<std::uint32_t>(designSpeed) & 0xFFFF;
+  if (magic != FliMagic) return static_cast<std::uint16_t>(raw);
+  const std::uint32_t ms = (raw * 1000 + 35) / 70;
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(ms, 0xFFFF));
+}
+
+}  // namespace
+
+void TZoetra::Open() {
+  ErrorCode = ZoetraError::None;
+  if (Opened) ReleaseFile(/*keepFileName=*/true);
+  if (FileName.empty() || !FileExists(FileName)) {
+    ErrorCode = ZoetraError::NoSuchFile;
+    if (AutoPlay) Play();
+    return;
+  }
+  ReadHeader();
+
+  CurrentFrame = 1;
+  CurrentLoop = 1;
+  Opened = true;
+  Status = ZoetraStatus::Loading;
+  NotifyCount = 0;
+
+  if (Stretchable) {
+    Surface->SetWidth(FlicWidth);
+    Surface->SetHeight(FlicHeight);
+  } else {
+    SetWidth(FlicWidth);
+    SetHeight(FlicHeight);
+    // The control may already have had this size; the surface must too.
+    Surface->Resize(FlicWidth, FlicHeight);
+  }
+  Speed = PlaySpeed(FlicMagic, DesignSpeed);
+
+  try {
+    LoadFileBuffer();
+  } catch (...) {
+    // A file that cannot be read, or memory that cannot be had: no file is
+    // left open (the error still reaches the caller).
+    ReleaseFile(/*keepFileName=*/true);
+    throw;
+  }
+
+  ResolveFrameOffsets();
+  NextFrameOffset = FirstFrameOffset;
+  GetNextFrameHeader();
+  SetVisible(!HideFlicWindow);
+  WalkFirstFrame();
+  Status = ZoetraStatus::Loaded;
+  if (AutoPlay) Play();
+}
+
+void TZoetra::ReadHeader() {
+  HeaderStream = std::make_unique<TSmartFileStream>(FileName, fmOpenRead);
+  try {
+    GetFlicHeader();
+  } catch (...) {
+    HeaderStream.reset();
+    throw;
+  }
+  HeaderStream.reset();
+}
+
+void TZoetra::LoadFileBuffer() {
+  TFileStream stream(FileName, fmOpenRead);
+  // Only the bytes the file really has, up to the size its header claims
+  // (the whole file when that size is not believable).
+  std::int64_t length = stream.Size();
+  if (FlicSize >= FlicHeaderSize) length = std::min<std::int64_t>(length, FlicSize);
+  length = std::clamp<std::int64_t>(length, 0, std::numeric_limits<std::int32_t>::max());
+
+  std::unique_ptr<std::uint8_t[]> buffer(
+      new (std::nothrow) std::uint8_t[static_cast<std::size_t>(length)]);
+  if (!buffer) {
+    throw EOutOfMemory("Out of memory reading \"" + FileName + "\"");
+  }
+  const std::int32_t read = stream.Read(buffer.get(), static_cast<std::int32_t>(length));
+  FileBuffer = std::move(buffer);
+  FileBufferSize = read;
+}
+
+void TZoetra::WalkFirstFrame() {
+  for (int i = 0; i < FrameChunks; ++i) {
+    if (!GetNextChunk()) break;
+    switch (ChunkType) {
+      case FlicChunk::Color256:
+        DecodePalette256();
+        Surface->SetPalette(FlicPalette->LogPalette);
+        break;
+      case FlicChunk::Color64:
+        DecodePalette();
+        Surface->SetPalette(FlicPalette->LogPalette);
+        break;
+      case FlicChunk::DeltaFlc:
+      case FlicChunk::DeltaFli:
+        ErrorCode = ZoetraError::ChunkNotRendered;
+        break;
+      case FlicChunk::Black:
+        Surface->Clear();
+        ShowAndPaint();
+        break;
+      case FlicChunk::ByteRun:
+        DecodeBRUNChunk();
+        ShowAndPaint();
+        break;
+      case FlicChunk::FliCopy:
+        DecodeCopyChunk();
+        ShowAndPaint();
+        break;
+      case FlicChunk::PStamp:
+        break;
+      default:
+        ErrorCode = ZoetraError::UnknownFirstChunk;
+        break;
+    }
+  }
+}
+
+void TZoetra::ShowAndPaint() {
+  if (NoPaintLoad || HideFlicWindow) return;
+  SetVisible(true);
+  Paint();
+}
+
+void TZoetra::ReLoad() {
+  ErrorCode = ZoetraError::None;
+  if (!Opened) return;
+  ReleaseFile(/*keepFileName=*/true);
+  Open();
+}
+
+void TZoetra::Eject() {
+  if (!Opened) return;
+  ReleaseFile(/*keepFileName=*/false);
+}
+
+void TZoetra::Close() { Eject(); }
+
+void TZoetra::ReleaseFile(bool keepFileName) {
+  if (Status == ZoetraStatus::Playing) Stop();
+  // A paused play is not stopped; its thread is abandoned so that it never
+  // touches the buffer released below.
+  if (Status == ZoetraStatus::Paused) AbandonPausedThread();
+  SoundEnabled = false;
+  Opened = false;
+  NotifyCount = 0;
+  CurrentFrame = 0;
+  CurrentLoop = 0;
+  FileBuffer.reset();
+  FileBufferSize = 0;
+  if (!keepFileName) FileName.clear();
+  Status = ZoetraStatus::NoFile;
+}

@@ -1,0 +1,128 @@
+// Where the frame decoders write: the surface's pixel memory, seen through
+// the picture's geometry and clipped to what the surface really holds.
+//
+// FLIC line y is surface row FlicHeight - 1 - y. The writable area is
+// min(FlicWidth, ReadWidth) x min(FlicHeight, ReadHeight) of the bottom-up
+// buffer, and nothing at all when the surface has no bitmap. A run is
+// clipped once at its start, then copied or filled in one call; runs only
+// ever grow rightwards from x >= 0, so only their right end needs clipping.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "Zoetra/Zoetra.h"
+
+// Runs are short (a FLIC packet moves at most 256 bytes, most move under
+// 16), so a call to memcpy or a string instruction costs more than the
+// copy. These use fixed-size moves, the last one overlapping the one
+// before, and never touch a byte outside [out, out + n).
+inline void CopyRun(std::uint8_t* out, const std::uint8_t* in, std::int32_t n) {
+  const auto move = [&](std::int32_t at, auto word) {
+    std::memcpy(&word, in + at, sizeof word);
+    std::memcpy(out + at, &word, sizeof word);
+  };
+  struct Bytes16 {
+    std::uint64_t low, high;
+  };
+  if (n >= 16) {
+    for (std::int32_t i = 0; i < n - 16; i += 16) move(i, Bytes16{});
+    move(n - 16, Bytes16{});
+  } else if (n >= 8) {
+    move(0, std::uint64_t{});
+    move(n - 8, std::uint64_t{});
+  } else if (n >= 4) {
+    move(0, std::uint32_t{});
+    move(n - 4, std::uint32_t{});
+  } else if (n > 0) {
+    out[0] = in[0];
+    out[n / 2] = in[n / 2];
+    out[n - 1] = in[n - 1];
+  }
+}
+
+inline void FillRun(std::uint8_t* out, std::uint8_t value, std::int32_t n) {
+  const std::uint64_t v8 = value * 0x0101010101010101ull;
+  const auto put = [&](std::int32_t at, auto word) { std::memcpy(out + at, &word, sizeof word); };
+  struct Bytes16 {
+    std::uint64_t low, high;
+  };
+  if (n >= 16) {
+    for (std::int32_t i = 0; i < n - 16; i += 16) put(i, Bytes16{v8, v8});
+    put(n - 16, Bytes16{v8, v8});
+  } else if (n >= 8) {
+    put(0, v8);
+    put(n - 8, v8);
+  } else if (n >= 4) {
+    put(0, static_cast<std::uint32_t>(v8));
+    put(n - 4, static_cast<std::uint32_t>(v8));
+  } else if (n > 0) {
+    out[0] = value;
+    out[n / 2] = value;
+    out[n - 1] = value;
+  }
+}
+
+class TPixelTarget {
+ public:
+  explicit TPixelTarget(const TZoetra& player) {
+    const TFlicSurface& surface = *player.Surface;
+    pixels_ = surface.Pixels();
+    stride_ = surface.Stride();
+    if (pixels_ == nullptr) return;
+    width_ = std::min<std::int32_t>(player.FlicWidth, surface.ReadWidth());
+    height_ = std::min<std::int32_t>(player.FlicHeight, surface.ReadHeight());
+  }
+
+  // Width of the writable area (0 when the surface has no bitmap).
+  std::int32_t Width() const { return width_; }
+
+  // One surface row, ready for clipped runs. A row outside the writable
+  // area takes no pixels (its width is 0) but still consumes its data.
+  struct Row {
+    std::uint8_t* pixels = nullptr;
+    std::int32_t width = 0;
+
+    void Copy(std::int32_t x, const std::uint8_t* source, std::int32_t count) const {
+      if (x >= width) return;
+      CopyRun(pixels + x, source, std::min(count, width - x));
+    }
+    void Fill(std::int32_t x, std::uint8_t value, std::int32_t count) const {
+      if (x >= width) return;
+      FillRun(pixels + x, value, std::min(count, width - x));
+    }
+    // count pairs of bytes, first then second, starting at x.
+    void FillPairs(std::int32_t x, std::uint8_t first, std::uint8_t second,
+                   std::int32_t count) const;
+  };
+
+  Row SurfaceRow(std::int32_t row) const {
+    if (row < 0 || row >= height_) return {};
+    return {pixels_ + static_cast<std::ptrdiff_t>(row) * stride_, width_};
+  }
+
+ private:
+  std::uint8_t* pixels_ = nullptr;
+  std::int32_t stride_ = 0;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+};
+
+inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
+                                         std::uint8_t second,
+                                         std::int32_t count) const {
+  if (x >= width) return;
+  const std::int32_t bytes = std::min(2 * count, width - x);
+  std::uint8_t* out = pixels + x;
+  if (first == second) {
+    FillRun(out, first, bytes);
+    return;
+  }
+  // Eight bytes a store; a pair never straddles a store because 8 is even.
+  const std::uint8_t pattern[8] = {first, second, first, second,
+                                   first, second, first, second};
+  std::int32_t i = 0;
+  for (; i + 8 <= bytes; i += 8) std::memcpy(out + i, pattern, 8);
+  for (; i < bytes; ++i) out[i] = (i & 1) ? second : first;
+}

@@ -1,0 +1,65 @@
+// The transport: Play, Pause, Resume, Stop and the end of play.
+#include "Zoetra/FlicPlayThread.h"
+#include "Zoetra/Zoetra.h"
+#include "platform/sound.h"
+#include "platform/threads.h"
+#include "platform/windows.h"
+
+using namespace platform;
+
+void TZoetra::Play() {
+  if (!Opened || Status == ZoetraStatus::Playing ||
+      Status == ZoetraStatus::Loading) {
+    return;
+  }
+  // The paused play is left behind for good: it never renders again.
+  if (Status == ZoetraStatus::Paused) AbandonPausedThread();
+  Status = ZoetraStatus::Playing;
+  if (HideFlicWindow) {
+    SetVisible(true);
+    Paint();
+  }
+  if (NoPaintLoad) Paint();
+  // The thread deletes itself when it ends.
+  PlayThread = new TFlicPlayThread(this, Speed, PlayFrames, PlayLoops,
+                                   FlicFrames, CurrentFrame, CurrentLoop);
+  if (SoundEnabled) PlaySound(Sound.c_str(), HMODULE(), SND_ASYNC | SND_NODEFAULT);
+}
+
+void TZoetra::Pause() {
+  if (!Opened || Status != ZoetraStatus::Playing) return;
+  PlayThread->Suspend();
+  Status = ZoetraStatus::Paused;
+}
+
+void TZoetra::Resume() {
+  if (!Opened || Status != ZoetraStatus::Paused) return;
+  Status = ZoetraStatus::Playing;
+  PlayThread->Resume();
+}
+
+void TZoetra::Stop() {
+  if (!Opened || Status != ZoetraStatus::Playing) return;
+  PlayThread->Terminate();
+  // The play thread cannot end before its pending hand-overs (a frame, then
+  // FlicThreadDone) have run, so the wait carries them out.
+  while (Status == ZoetraStatus::Playing) {
+    if (!CheckSynchronize()) Sleep(0);
+  }
+  Sleep(100);
+}
+
+void TZoetra::FlicThreadDone() {
+  Status = ZoetraStatus::Loaded;
+  PlayThread = nullptr;  // it deletes itself once this hand-over returns
+  if (StatusMessages && CallbackWindow) {
+    PostMessage(CallbackWindow, StopMessage, 0, 0);
+  }
+  if (HideFlicWindow) SetVisible(false);
+}
+
+void TZoetra::AbandonPausedThread() {
+  if (PlayThread == nullptr) return;
+  PlayThread->Abandon();
+  PlayThread = nullptr;
+}

@@ -1,0 +1,249 @@
+// TZoetra: a control that plays one FLIC animation (.fli/.flc, 8 bits per
+// pixel, 256 colours).
+//
+// A host sets FileName and calls Open; then Play, Pause, Resume, Stop, Step,
+// Back, Next, Previous and the CurrentFrame/CurrentLoop setters move it. The
+// outcome is read from GetStatus() and ErrorCode. The control posts the
+// registered messages "Zoetra Notify" (chosen frames, see Notify) and
+// "Zoetra Stop" (end of every play) to the window set by SetCallbackWindow.
+// Every operation belongs to the UI thread.
+//
+// The class keeps the player state as flat fields in the order below; the
+// decoders are its methods, spread over one source file per concern.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Zoetra/FlicSurface.h"
+#include "Zoetra/SmartFileStream.h"
+#include "platform/controls.h"
+#include "platform/types.h"
+
+class TFlicPlayThread;
+
+// Status codes (GetStatus).
+namespace ZoetraStatus {
+constexpr std::uint16_t NoFile = 0;
+constexpr std::uint16_t Loaded = 1;  // ready, or stopped
+constexpr std::uint16_t Loading = 2;
+constexpr std::uint16_t Playing = 3;
+constexpr std::uint16_t Paused = 4;
+}  // namespace ZoetraStatus
+
+// Error codes (ErrorCode).
+namespace ZoetraError {
+constexpr std::int32_t None = 0;
+constexpr std::int32_t NoSuchFile = 262;      // no file name, or no such file
+constexpr std::int32_t ChunkNotRendered = 770;  // delta in frame 1, or unknown type later
+constexpr std::int32_t UnknownFirstChunk = 771;  // unknown type in frame 1
+constexpr std::int32_t Damaged = 772;  // a frame or chunk that the file does not hold
+}  // namespace ZoetraError
+
+// FLIC chunk types.
+namespace FlicChunk {
+constexpr std::uint16_t Color256 = 4;
+constexpr std::uint16_t DeltaFlc = 7;
+constexpr std::uint16_t Color64 = 11;
+constexpr std::uint16_t DeltaFli = 12;
+constexpr std::uint16_t Black = 13;
+constexpr std::uint16_t ByteRun = 15;
+constexpr std::uint16_t FliCopy = 16;
+constexpr std::uint16_t PStamp = 18;
+}  // namespace FlicChunk
+
+constexpr std::int32_t FlicHeaderSize = 128;
+constexpr std::int32_t FlicFrameHeaderSize = 16;
+constexpr std::int32_t FlicChunkHeaderSize = 6;
+constexpr std::uint16_t FliMagic = 0xAF11;
+constexpr std::uint16_t FlcMagic = 0xAF12;
+constexpr int MaxNotifications = 40;
+
+struct TNotifyEntry {
+  std::int32_t Loop = 0;
+  std::int32_t Frame = 0;
+  std::int32_t Param = 0;
+};
+
+class TZoetra : public platform::TCustomControl {
+ public:
+  explicit TZoetra(platform::TComponent* owner);
+  ~TZoetra() override;
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void Paint() override;
+
+  // --- the file (Open.cpp) ---
+  void Open();
+  void ReLoad();
+  void Eject();
+  void Close();
+
+  // --- transport (Playback.cpp) ---
+  void Play();
+  void Pause();
+  void Resume();
+  void Stop();
+  void FlicThreadDone();
+
+  // --- stepping and seeking (Seeking.cpp) ---
+  void Step();
+  void Back();
+  void Next();
+  void Previous();
+
+  // --- frame notifications (Notifications.cpp) ---
+  void Notify(std::int32_t loop, std::int32_t frame, std::int32_t param);
+  void Cancel(std::int32_t toLoop, std::int32_t toFrame,
+              std::int32_t fromLoop, std::int32_t fromFrame);
+  void CancelAll();
+  // The scan after a frame has been painted during play.
+  void ScanNotifications();
+
+  // --- accessors ---
+  std::int32_t GetX() const { return Left(); }
+  void SetX(std::int32_t value) { SetLeft(value); }
+  std::int32_t GetY() const { return Top(); }
+  void SetY(std::int32_t value) { SetTop(value); }
+  std::int32_t GetCX() const { return CX; }
+  void SetCX(std::int32_t value) { CX = value; }
+  std::int32_t GetCY() const { return CY; }
+  void SetCY(std::int32_t value) { CY = value; }
+  std::int32_t GetOrgX() const { return OrgX; }
+  void SetOrgX(std::int32_t value) { OrgX = value; }
+  std::int32_t GetOrgY() const { return OrgY; }
+  void SetOrgY(std::int32_t value) { OrgY = value; }
+  std::uint16_t GetPauseTime() const { return PauseTime; }
+  void SetPauseTime(std::uint16_t value) { PauseTime = value; }
+  std::int32_t GetSoundDelay() const { return SoundDelay; }
+  void SetSoundDelay(std::int32_t value) { SoundDelay = value; }
+  platform::HWND GetCallbackWindow() const { return CallbackWindow; }
+  void SetCallbackWindow(platform::HWND value) { CallbackWindow = value; }
+  std::uint16_t GetSpeed() const;
+  void SetSpeed(std::uint16_t value);
+  std::uint16_t GetDesignSpeed() const;
+  std::uint16_t GetFlicWidth() const;
+  std::uint16_t GetFlicHeight() const;
+  std::uint16_t GetFlicFrames() const;
+  std::uint16_t GetStatus() const { return Status; }
+  std::string GetSound() const;
+  void SetSound(const std::string& value);
+  std::int32_t GetPlayLoops() const { return PlayLoops; }
+  void SetPlayLoops(std::int32_t value);
+  std::int32_t GetPlayFrames() const;
+  void SetPlayFrames(std::int32_t value);
+  std::int32_t GetCurrentFrame() const;
+  void SetCurrentFrame(std::int32_t value);
+  std::int32_t GetCurrentLoop() const;
+  void SetCurrentLoop(std::int32_t value);
+  bool GetOpened() const { return Opened; }
+
+  // --- published properties ---
+  bool GetNoPaintLoad() const { return NoPaintLoad; }
+  void SetNoPaintLoad(bool value) { NoPaintLoad = value; }
+  bool GetHideFlicWindow() const { return HideFlicWindow; }
+  void SetHideFlicWindow(bool value) { HideFlicWindow = value; }
+  bool GetNotifyMessages() const { return NotifyMessages; }
+  void SetNotifyMessages(bool value) { NotifyMessages = value; }
+  bool GetStatusMessages() const { return StatusMessages; }
+  void SetStatusMessages(bool value) { StatusMessages = value; }
+  bool GetStretchable() const { return Stretchable; }
+  void SetStretchable(bool value) { Stretchable = value; }
+  bool GetAutoPlay() const { return AutoPlay; }
+  void SetAutoPlay(bool value) { AutoPlay = value; }
+
+  // --- navigation (Navigation.cpp) ---
+  void GetFlicHeader();
+  void GetFrameHeader(std::int32_t offset);
+  void GetNextFrameHeader();
+  // False when the chunk header or its data start lies outside the buffer
+  // (the frame's chunk walk then ends; ErrorCode 772).
+  bool GetNextChunk();
+
+  // --- decoders (Palette.cpp, FullFrame.cpp, Delta.cpp, Render.cpp) ---
+  void DecodePalette256();
+  void DecodePalette();
+  void GetPalPacketHeader();
+  void DecodeBRUNChunk();
+  void DecodeCopyChunk();
+  void DecodeLCChunk();
+  void DecodeSS2Chunk();
+  void RenderNextFrame();
+
+  // The file bytes actually held (FileBuffer holds FileBufferSize bytes).
+  const std::uint8_t* FileData() const { return FileBuffer.get(); }
+
+  // --- the player state, in order ---
+  std::unique_ptr<TFlicSurface> Surface;
+  platform::TNotifyEvent OnPaint;
+  std::unique_ptr<TPalette> FlicPalette;
+  std::array<TNotifyEntry, MaxNotifications> Notifications{};
+  std::int32_t NotifyCount = 0;
+  std::unique_ptr<TSmartFileStream> HeaderStream;
+  std::int32_t FlicSize = 0;
+  std::uint16_t FlicFrames = 0;
+  std::uint16_t FlicWidth = 0;
+  std::uint16_t FlicHeight = 0;
+  std::int32_t DesignSpeed = 0;
+  std::int32_t FirstFrameOffset = 0;
+  std::int32_t SecondFrameOffset = 0;
+  std::int32_t FrameSize = 0;
+  std::uint16_t FrameChunks = 0;
+  std::int32_t ChunkSize = 0;
+  std::uint16_t ChunkType = 0;
+  std::uint16_t PacketSkip = 0;
+  std::uint16_t PacketCount = 0;
+  std::unique_ptr<std::uint8_t[]> FileBuffer;
+  std::int32_t FileBufferSize = 0;
+  std::int32_t ByteCursor = 0;
+  std::int32_t WordCursor = 0;
+  std::int32_t NextFrameOffset = 0;
+  std::int32_t NextChunkOffset = 0;
+  std::int32_t ChunkDataOffset = 0;
+  std::uint16_t LinePackets = 0;
+  std::int32_t LineCount = 0;
+  std::int32_t ErrorCode = 0;
+  std::uint16_t NotifyMessage = 0;
+  std::uint16_t StopMessage = 0;
+  bool SoundEnabled = false;
+  std::string FileName;
+  std::string Sound;
+  std::int32_t CurrentFrame = 0;
+  std::int32_t CurrentLoop = 0;
+  bool NoPaintLoad = false;
+  bool HideFlicWindow = false;
+  bool NotifyMessages = false;
+  bool StatusMessages = false;
+  bool Opened = false;
+  std::uint16_t Speed = 0;
+  std::int32_t CX = 0;
+  std::int32_t CY = 0;
+  std::int32_t OrgX = 0;
+  std::int32_t OrgY = 0;
+  platform::HWND CallbackWindow;
+  std::int32_t PlayLoops = 0;
+  std::int32_t PlayFrames = 0;
+  std::uint16_t PauseTime = 0;
+  std::uint16_t Status = 0;
+  std::int32_t SoundDelay = 0;
+  bool Stretchable = false;
+  bool AutoPlay = false;
+  TFlicPlayThread* PlayThread = nullptr;
+
+  // Header values that nothing plays by, kept for tools (zoetra info).
+  std::uint16_t FlicMagic = 0;
+  std::uint16_t FlicDepth = 0;
+
+ private:
+  void GoToFrame(std::int32_t target);
+  bool HeaderFits(std::int32_t offset, std::int32_t size) const;
+  void ResolveFrameOffsets();
+  void ReadHeader();
+  void LoadFileBuffer();
+  void WalkFirstFrame();
+  void ShowAndPaint();
+  void AbandonPausedThread();
+  void ReleaseFile(bool keepFileName);
+};

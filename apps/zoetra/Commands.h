@@ -1,0 +1,93 @@
+// The commands of the `zoetra` program and what they share: one parser for
+// their options, one way to read and check a FLIC file, one way to report
+// an error (a line on standard error naming the file and the cause).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/zoetra/tools/FileReport.h"
+
+class TZoetra;
+
+namespace app {
+
+struct OptionSpec {
+  const char* name;         // without the leading "--"
+  const char* placeholder;  // nullptr for a flag, else the value's name ("N")
+};
+
+struct CommandSpec {
+  const char* name;
+  const char* summary;  // one line for `zoetra --help`
+  const char* usage;    // arguments after the name, e.g. "FILE [--loops N]"
+  const char* help;     // the rest of `zoetra NAME --help`
+  std::vector<OptionSpec> options;
+  int minArgs;  // positional arguments
+  int maxArgs;
+};
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;  // name -> value ("" for flags)
+  bool Has(const std::string& name) const { return options.count(name) != 0; }
+};
+
+struct Command {
+  CommandSpec spec;
+  int (*run)(const CommandSpec& spec, const Arguments& args);
+};
+
+extern const Command kInfoCommand;
+extern const Command kFrameMd5Command;
+extern const Command kBenchCommand;
+extern const Command kPlayCommand;
+extern const Command kExportCommand;
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitError = 1;    // bad arguments, a file that does not open
+constexpr int kExitDamaged = 2;  // `info`: damaged, but it opens
+
+// Parses the arguments after the command's name into *out. Returns -1 to
+// go on, kExitOk after printing the help (--help, -h), kExitError after
+// printing what is wrong.
+constexpr int kParsed = -1;
+int ParseArguments(const CommandSpec& spec, const std::vector<std::string>& args,
+                   Arguments* out);
+void PrintHelp(const CommandSpec& spec);
+
+// Prints "zoetra NAME: message" on standard error; returns kExitError.
+int Fail(const CommandSpec& spec, const std::string& message);
+
+// An integer option within [min, max]; *value keeps its default when the
+// option is absent. False (after Fail) when it is not such a number.
+bool IntOption(const CommandSpec& spec, const Arguments& args, const char* name,
+               std::int64_t min, std::int64_t max, std::int64_t* value);
+
+// A file read whole and walked.
+struct FlicFile {
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+  tools::FileReport report;
+};
+// Reads and walks the file. A file that cannot be read or is no FLIC file
+// at all gives std::nullopt, after Fail.
+std::optional<FlicFile> LoadFlic(const CommandSpec& spec, const std::string& path);
+// The commands that show frames refuse a damaged file with its first
+// damage; false after Fail.
+bool AcceptUndamaged(const CommandSpec& spec, const FlicFile& file);
+// Sets FileName and opens; false after Fail when the control does not open
+// the file (a platform error, or no file open afterwards).
+bool OpenInPlayer(const CommandSpec& spec, TZoetra& player, const std::string& path);
+
+// Commands that paint into a window of the picture's size refuse pictures
+// whose framebuffer would be absurd (above 64 Mpixels); false after Fail.
+bool CheckFormSize(const CommandSpec& spec, int width, int height);
+
+std::string Quoted(const std::string& path);
+
+}  // namespace app

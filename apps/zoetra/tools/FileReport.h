@@ -1,0 +1,88 @@
+// A walk over the bytes of a FLIC file, for `zoetra info` and for the
+// player, which refuses a damaged file with the same words.
+//
+// The walk reads the file as the control does (the same resolution of the
+// FLI layout's zero frame offsets, the same end of file: the bytes the file
+// has, up to the size its header claims) but in file order, frame record by
+// frame record, and checks what every chunk's decoder would read: its data
+// must lie in the file and inside the chunk, and what it draws must fit the
+// picture. It reads nothing outside the bytes it is given, and its work and
+// memory grow with their number only.
+//
+// Damage is what makes the control read past what the file holds, draw
+// outside the picture, meet a chunk it cannot render, or loop to the wrong
+// frame. Notes are inconsistencies it plays through unharmed (a size field
+// one byte above the file's length, a frame whose last padding byte is
+// missing).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct ChunkRecord {
+  std::int64_t offset = 0;
+  std::int32_t size = 0;
+  std::uint16_t type = 0;
+};
+
+struct FrameRecord {
+  int number = 0;  // 1-based, in file order; FlicFrames + 1 is the ring frame
+  std::int64_t offset = 0;
+  std::int32_t size = 0;
+  std::uint16_t type = 0;
+  std::uint16_t chunkCount = 0;     // as the frame header says
+  std::vector<ChunkRecord> chunks;  // the chunk headers that could be read
+};
+
+struct FileReport {
+  std::int64_t fileLength = 0;
+  // Where the control's copy of the file ends: the file's length, or the
+  // header's size when that is smaller (and at least the header).
+  std::int64_t end = 0;
+
+  // Header fields as stored.
+  std::int32_t size = 0;
+  std::uint16_t magic = 0;
+  std::uint16_t frames = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint16_t depth = 0;
+  std::int32_t speed = 0;
+  std::int32_t frame1Offset = 0;
+  std::int32_t frame2Offset = 0;
+  // Where the control looks for frame 1 and loops back to.
+  std::int64_t firstFrameAt = 0;
+  std::int64_t secondFrameAt = 0;
+  std::uint16_t playSpeedMs = 0;  // the delay play uses
+
+  std::vector<FrameRecord> records;
+  std::vector<std::string> damage;  // in words, in file order
+  std::vector<std::string> notes;
+
+  // False when the bytes are no FLIC file at all; notFlic says why.
+  bool isFlic = true;
+  std::string notFlic;
+
+  bool Damaged() const { return !damage.empty(); }
+};
+
+FileReport ReportFile(const std::uint8_t* data, std::size_t size);
+
+// "FLI" (0xAF11), "FLC" (0xAF12) or "unknown".
+const char* LayoutName(std::uint16_t magic);
+// "BYTE_RUN", "DELTA_FLC", ... or "type N".
+std::string ChunkTypeName(std::uint16_t type);
+// The frame delay in milliseconds that play uses for a header: FLI files
+// count the speed field in 1/70 s (rounded to the nearest millisecond),
+// others in milliseconds; the low 16 bits.
+std::uint16_t PlaySpeedMs(std::uint16_t magic, std::int32_t speed);
+
+// The lines `zoetra info` prints: header fields, one line a frame record,
+// then the damage and the notes.
+std::vector<std::string> FormatReport(const FileReport& report);
+
+}  // namespace tools

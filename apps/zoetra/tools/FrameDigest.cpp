@@ -1,0 +1,98 @@
+// Frame digests: the colour-index plane and the colour table of the
+// control's surface, as expected.tsv records them.
+#include "apps/zoetra/tools/FrameDigest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "Zoetra/Zoetra.h"
+#include "apps/zoetra/tools/Md5.h"
+#include "platform/gdi.h"
+
+namespace tools {
+namespace {
+
+// Calls line(bytes) for each FLIC line from the top, FlicWidth bytes each.
+// Pixels the surface does not hold (it may be smaller than the picture, or
+// have no bitmap at all) read as 0.
+template <typename LineFn>
+void ForEachLine(const TZoetra& player, LineFn line) {
+  const TFlicSurface& surface = *player.Surface;
+  const std::int32_t width = player.FlicWidth;
+  const std::int32_t height = player.FlicHeight;
+  const std::uint8_t* pixels = surface.Pixels();
+  const std::int32_t held = pixels ? std::min(width, surface.ReadWidth()) : 0;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(width), 0);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t row = height - 1 - y;
+    if (held == width && row < surface.ReadHeight()) {
+      line(pixels + static_cast<std::ptrdiff_t>(row) * surface.Stride());
+      continue;
+    }
+    std::fill(scratch.begin(), scratch.end(), 0);
+    if (held > 0 && row < surface.ReadHeight())
+      std::memcpy(scratch.data(), pixels + static_cast<std::ptrdiff_t>(row) * surface.Stride(),
+                  static_cast<std::size_t>(held));
+    line(scratch.data());
+  }
+}
+
+std::string IndexMd5(const TZoetra& player) {
+  TMd5 md5;
+  ForEachLine(player, [&](const std::uint8_t* bytes) { md5.Update(bytes, player.FlicWidth); });
+  return md5.HexDigest();
+}
+
+std::string DescribeOpenFailure(std::int32_t errorCode) {
+  if (errorCode == ZoetraError::NoSuchFile) return "no such file";
+  return "does not open (error " + std::to_string(errorCode) + ")";
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> IndexPlane(const TZoetra& player) {
+  std::vector<std::uint8_t> plane;
+  plane.reserve(static_cast<std::size_t>(player.FlicWidth) * player.FlicHeight);
+  ForEachLine(player, [&](const std::uint8_t* bytes) {
+    plane.insert(plane.end(), bytes, bytes + player.FlicWidth);
+  });
+  return plane;
+}
+
+// The colour table of the selected bitmap; a surface without a bitmap has
+// none, and its palette's colours stand in.
+std::vector<std::uint8_t> PaletteBytes(const TZoetra& player) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(768);
+  platform::DibView view;
+  if (platform::InspectSelectedDib(player.Surface->MemDC(), &view)) {
+    for (const platform::RGBQUAD& c : view.colours) rgb.insert(rgb.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
+    return rgb;
+  }
+  for (const platform::PALETTEENTRY& e : player.Surface->Palette().LogPalette.palPalEntry)
+    rgb.insert(rgb.end(), {e.peRed, e.peGreen, e.peBlue});
+  return rgb;
+}
+
+std::vector<FrameDigest> FrameMd5(const std::string& fileName) {
+  TZoetra player(nullptr);
+  player.FileName = fileName;
+  player.Open();
+  if (!player.Opened)
+    throw std::runtime_error(fileName + ": " + DescribeOpenFailure(player.ErrorCode));
+
+  std::vector<FrameDigest> digests;
+  const auto take = [&](int frame) {
+    const std::vector<std::uint8_t> rgb = PaletteBytes(player);
+    digests.push_back({frame, IndexMd5(player), Md5Hex(rgb.data(), rgb.size())});
+  };
+  take(1);
+  for (int frame = 2; frame <= player.FlicFrames + 1; ++frame) {
+    player.Step();
+    take(frame);
+  }
+  return digests;
+}
+
+}  // namespace tools

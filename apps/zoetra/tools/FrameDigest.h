@@ -1,0 +1,35 @@
+// Frame digests in the format of the samples' expected.tsv, and the MD5
+// they use. Shared by `zoetra framemd5` and the conformance test, so both
+// go through one code path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TZoetra;
+
+namespace tools {
+
+// MD5 (RFC 1321) of a byte range, as 32 lowercase hex digits.
+std::string Md5Hex(const void* data, std::size_t size);
+
+// The colour-index plane of the control's surface: FlicWidth bytes a line,
+// the top line first, no row padding.
+std::vector<std::uint8_t> IndexPlane(const TZoetra& player);
+// The 768 bytes R, G, B of the surface's colour-table entries 0 to 255.
+std::vector<std::uint8_t> PaletteBytes(const TZoetra& player);
+
+struct FrameDigest {
+  int frame = 0;  // 1 to FlicFrames + 1 (the ring frame shows frame 1 again)
+  std::string indexMd5;
+  std::string paletteMd5;
+};
+
+// Opens the file in a TZoetra on the headless back-end, then Steps
+// FlicFrames times, taking a digest after Open and after each Step.
+// Throws std::runtime_error naming the file and the cause when it does not
+// open.
+std::vector<FrameDigest> FrameMd5(const std::string& fileName);
+
+}  // namespace tools

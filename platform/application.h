@@ -1,0 +1,32 @@
+// The application object: the UI loop of a host.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+namespace platform {
+
+class TApplication {
+ public:
+  TApplication();
+  // Runs what is pending on the UI thread and returns: the back-end's input
+  // and window events, the hand-overs of threads (CheckSynchronize) and the
+  // paint cycle of invalidated forms.
+  void ProcessMessages();
+  // As ProcessMessages, but first waits up to timeoutMs for something to do
+  // (an event, a hand-over), so a UI loop neither spins nor stalls play.
+  void HandleMessage(int timeoutMs = 10);
+  // Runs the loop until Terminate.
+  void Run();
+  void Terminate() { terminated_.store(true); }
+  bool Terminated() const { return terminated_.load(); }
+  std::thread::id MainThreadId() const { return main_thread_; }
+
+ private:
+  std::thread::id main_thread_;
+  std::atomic<bool> terminated_{false};
+};
+
+extern TApplication* const Application;
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// The display back-end behind the stand-in's windows.
+//
+// The headless back-end (the default) keeps every framebuffer in memory and
+// presents nothing. The SDL2 back-end (backends/sdl) shows each top-level
+// window as a real window. The stand-in calls the hooks on the UI thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/types.h"
+
+namespace platform {
+
+class DisplayBackend {
+ public:
+  virtual ~DisplayBackend() = default;
+  virtual const char* Name() const = 0;
+  virtual void WindowCreated(HWND topLevel) { (void)topLevel; }
+  virtual void WindowDestroyed(HWND topLevel) { (void)topLevel; }
+  virtual void WindowShown(HWND topLevel, bool visible) {
+    (void)topLevel;
+    (void)visible;
+  }
+  virtual void WindowResized(HWND topLevel) { (void)topLevel; }
+  virtual void TitleChanged(HWND topLevel) { (void)topLevel; }
+  // The framebuffer of the window changed and the outermost paint is over:
+  // put it on the screen now.
+  virtual void Present(HWND topLevel) { (void)topLevel; }
+  // Turns pending input and window events into the stand-in's calls; waits
+  // up to timeoutMs for the first one (0: do not wait). True when it handled
+  // any.
+  virtual bool PumpEvents(int timeoutMs) {
+    (void)timeoutMs;
+    return false;
+  }
+  // Wakes a PumpEvents that is waiting (from any thread).
+  virtual void Wake() {}
+  // Shows a message box; false when the back-end cannot (the caller then
+  // writes the text to standard error).
+  virtual bool ShowMessageBox(const std::string& text) {
+    (void)text;
+    return false;
+  }
+};
+
+std::unique_ptr<DisplayBackend> SetDisplayBackend(
+    std::unique_ptr<DisplayBackend> backend);
+DisplayBackend* CurrentDisplayBackend();
+
+// Paint nesting: the stand-in presents a top-level window when the
+// outermost paint of it ends. Blits onto a window DC outside any paint
+// present at once.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window);
+  ~PaintScope();
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+
+ private:
+  HWND top_;
+};
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+// The headless display back-end: framebuffers stay in memory, nothing is
+// shown. The default back-end of every program.
+#pragma once
+
+#include <memory>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+std::unique_ptr<DisplayBackend> CreateHeadlessBackend();
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+// The graphics calls of the stand-in: device contexts, 8-bit DIB sections,
+// logical palettes and the copies between them.
+//
+// Device contexts come in three kinds:
+//  - memory DCs (CreateCompatibleDC): hold one selected bitmap and one
+//    selected palette; a new one holds a stock 1x1 bitmap and the stock
+//    default palette, so what SelectObject/SelectPalette first return is a
+//    real handle that can be put back;
+//  - window DCs (GetDC of a window): draw into the 32-bit framebuffer of the
+//    window's top-level form, at the window's position, clipped to the
+//    window and to the framebuffer;
+//  - the screen DC (GetDC with no window): reads the system palette; blits
+//    onto it are refused.
+//
+// Every call checks its handles against the object tables: a handle that is
+// 0, stale or of the wrong kind makes the call fail (FALSE, 0 or a null
+// handle) without touching anything. The GDI calls belong to the UI thread;
+// the tables are locked all the same, so misuse from another thread cannot
+// corrupt them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform {
+
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+constexpr DWORD BI_RGB = 0;
+constexpr int COLORONCOLOR = 3;  // the only stretch mode: nearest neighbour
+
+// --- device contexts -------------------------------------------------------
+HDC CreateCompatibleDC(HDC reference);  // reference may be 0 (the screen)
+BOOL DeleteDC(HDC dc);
+HDC GetDC(HWND window);  // 0 gives the screen DC
+int ReleaseDC(HWND window, HDC dc);
+
+// --- bitmaps ---------------------------------------------------------------
+// An 8-bit (only) bottom-up DIB section of the header's size, rows 4-byte
+// aligned, zero-filled. With DIB_PAL_COLORS, colour-table entry i is the
+// entry of the palette selected in dc that index i of bmiColors (read as 16-bit
+// words) names; with DIB_RGB_COLORS, bmiColors is copied. *bits receives the
+// pixel memory, or nullptr when no bitmap is made (width or height not
+// positive, not 8 bits, or a buffer above 2^31 - 1 bytes).
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage,
+                         void** bits, void* section, DWORD offset);
+HBITMAP SelectObject(HDC dc, HBITMAP bitmap);  // returns the one replaced
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
+
+// --- palettes --------------------------------------------------------------
+HPALETTE CreatePalette(const LOGPALETTE256* palette);
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+UINT RealizePalette(HDC dc);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count,
+                       PALETTEENTRY* entries);
+// The system palette is fixed (see DefaultSystemPalette).
+UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count,
+                             PALETTEENTRY* entries);
+// The stand-in's system palette, the one a 256-colour display starts with:
+// the 20 static colours at 0-9 and 246-255, a 6x6x6 colour cube at 10-225
+// (red slowest, levels 0, 51, ..., 255) and a grey ramp of 20 steps at
+// 226-245. Flags are 0.
+const PALETTEENTRY* DefaultSystemPalette();
+
+BOOL DeleteObject(HBITMAP bitmap);
+BOOL DeleteObject(HPALETTE palette);
+
+// --- copies ----------------------------------------------------------------
+// SRCCOPY only. Supported sources and destinations:
+//   8-bit DIB in a memory DC -> window DC: each index through the source
+//     DIB's colour table into the framebuffer;
+//   8-bit DIB -> 8-bit DIB: indexes copied;
+//   window DC -> 8-bit DIB: each colour to the nearest entry of the
+//     destination's colour table.
+// Source pixels outside the source bitmap are not read (nothing is written
+// for them); destination pixels outside the target are clipped.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX,
+            int srcY, DWORD rop);
+// Nearest-neighbour stretch of the source rectangle over the destination
+// rectangle, with the same kinds as BitBlt. A source rectangle of 0 x 0
+// draws nothing and succeeds.
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src,
+                int srcX, int srcY, int srcWidth, int srcHeight, DWORD rop);
+int SetStretchBltMode(HDC dc, int mode);
+
+// Fills a rectangle of a window DC (or an 8-bit DIB, with the nearest
+// index) with one colour; used by canvases.
+BOOL FillRect(HDC dc, const TRect& rect, COLORREF colour);
+
+// --- inspection, for tests and tools ---------------------------------------
+struct DibView {
+  BYTE* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  RGBQUAD colours[256] = {};
+};
+// The DIB selected into a memory DC; false when there is none.
+bool InspectSelectedDib(HDC dc, DibView* view);
+HPALETTE SelectedPalette(HDC dc);
+// Number of live GDI objects of the stand-in (DCs, bitmaps, palettes), to
+// check that owners release what they made. Stock objects are not counted.
+int LiveGdiObjects();
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Seams between the stand-in's own source files; not for hosts.
+#pragma once
+
+#include "platform/types.h"
+
+namespace platform::internal {
+
+// The UI thread has something to do (a hand-over was queued, a message was
+// posted, a form was invalidated): wakes WaitForUIWork and the back-end's
+// PumpEvents. Safe from any thread. (threads.cpp)
+void NotifyUIWork();
+// Waits up to timeoutMs for NotifyUIWork, or returns at once when work was
+// announced since the last wait. (threads.cpp)
+bool WaitForUIWork(int timeoutMs);
+
+// Where a window DC of the window draws: its top-level window, the window's
+// rectangle in the top-level window's client coordinates (the DC's origin),
+// that rectangle clipped to every parent below the top level, and whether
+// it shows (itself and those parents visible; the top level's own
+// visibility does not count, its framebuffer is kept either way). False
+// for a window in no top-level window. (windows.cpp)
+struct WindowPlacement {
+  HWND top;
+  TRect rect;
+  TRect clip;
+  bool shown = false;
+};
+bool GetWindowPlacement(HWND window, WindowPlacement* placement);
+
+// Paints every form that was invalidated, and the controls invalidated on
+// their own. (controls.cpp)
+void PaintInvalidatedForms();
+
+}  // namespace platform::internal

@@ -1,0 +1,366 @@
+// TThread, the hand-over queue to the UI thread, the tick clock and Sleep.
+//
+// A hand-over lives on the stack of the thread that calls Synchronize; the
+// queue holds pointers to them in the order queued. The UI thread takes
+// them out one at a time in CheckSynchronize, runs them with the queue
+// unlocked and marks them done. Lock order: the queue's mutex, then a
+// thread's own mutex; never the other way round.
+//
+// A TThread created not suspended starts in the base constructor, before
+// the derived object is complete; a class whose Execute needs its own
+// fields passes createSuspended and calls Resume when it is ready.
+#include "platform/threads.h"
+
+#include <chrono>
+#include <deque>
+#include <exception>
+
+#include "platform/application.h"
+#include "platform/backend.h"
+#include "platform/internal.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct HandOver {
+  TThread* thread = nullptr;
+  const std::function<void()>* method = nullptr;
+  std::uint64_t sequence = 0;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+struct SyncQueue {
+  std::mutex mutex;
+  std::condition_variable queued;  // a hand-over was queued or a thread resumed
+  std::condition_variable done;    // a hand-over was run or dropped
+  std::deque<HandOver*> pending;
+  std::uint64_t next_sequence = 0;
+  bool running = false;  // a hand-over is running (on the UI thread)
+};
+
+SyncQueue& Queue() {
+  static SyncQueue queue;
+  return queue;
+}
+
+struct LiveCount {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int count = 0;
+};
+
+LiveCount& Live() {
+  static LiveCount live;
+  return live;
+}
+
+void ThreadStarted() {
+  LiveCount& live = Live();
+  std::lock_guard lock(live.mutex);
+  ++live.count;
+}
+
+void ThreadEnded() {
+  LiveCount& live = Live();
+  std::lock_guard lock(live.mutex);
+  --live.count;
+  live.changed.notify_all();
+}
+
+// Joins are serialised so two WaitFor calls never join the same thread.
+std::mutex g_join_mutex;
+
+// The TThread whose Execute runs on this thread, for Sleep.
+thread_local TThread* t_current = nullptr;
+
+struct UIWork {
+  std::mutex mutex;
+  std::condition_variable announced_cv;
+  bool announced = false;
+};
+
+UIWork& Work() {
+  static UIWork work;
+  return work;
+}
+
+}  // namespace
+
+namespace internal {
+
+void NotifyUIWork() {
+  UIWork& work = Work();
+  {
+    std::lock_guard lock(work.mutex);
+    work.announced = true;
+  }
+  work.announced_cv.notify_all();
+  if (DisplayBackend* backend = CurrentDisplayBackend()) backend->Wake();
+}
+
+bool WaitForUIWork(int timeoutMs) {
+  UIWork& work = Work();
+  std::unique_lock lock(work.mutex);
+  if (timeoutMs > 0) {
+    work.announced_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return work.announced; });
+  }
+  const bool announced = work.announced;
+  work.announced = false;
+  return announced;
+}
+
+}  // namespace internal
+
+TThread::TThread(bool createSuspended) {
+  suspended_ = true;
+  if (!createSuspended) Resume();
+}
+
+TThread::~TThread() {
+  bool running;
+  {
+    std::lock_guard lock(mutex_);
+    running = thread_.joinable();
+  }
+  if (!running) return;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+    return;
+  }
+  // Deleted while it runs: make sure it cannot wait for the UI thread or a
+  // Resume that will never come, then wait for it.
+  Abandon();
+  std::lock_guard join(g_join_mutex);
+  if (thread_.joinable()) thread_.join();
+}
+
+void TThread::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    suspended_ = false;
+    if (!started_) {
+      started_ = true;
+      ThreadStarted();
+      // Run takes mutex_ first, so it never sees thread_ unassigned.
+      thread_ = std::thread([this] { Run(); });
+      return;
+    }
+    resumed_.notify_all();
+  }
+  // A hand-over this thread queued before its Suspend may run now.
+  SyncQueue& queue = Queue();
+  {
+    std::lock_guard lock(queue.mutex);
+    if (queue.pending.empty()) return;
+  }
+  queue.queued.notify_all();
+  internal::NotifyUIWork();
+}
+
+void TThread::Suspend() {
+  std::lock_guard lock(mutex_);
+  if (!abandoned_.load()) suspended_ = true;
+}
+
+bool TThread::Suspended() const {
+  std::lock_guard lock(mutex_);
+  return suspended_;
+}
+
+void TThread::Abandon() {
+  abandoned_.store(true);
+  Terminate();
+  Resume();
+  // From here on the thread may run out and delete itself (FreeOnTerminate):
+  // only the pointer's value is used. A thread with a hand-over queued is
+  // still blocked in Synchronize, and it cannot queue another one now.
+  const TThread* self = this;
+  SyncQueue& queue = Queue();
+  {
+    std::lock_guard lock(queue.mutex);
+    std::erase_if(queue.pending, [self](HandOver* handOver) {
+      if (handOver->thread != self) return false;
+      handOver->done = true;
+      return true;
+    });
+  }
+  queue.done.notify_all();
+}
+
+void TThread::WaitFor() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!started_ || thread_.get_id() == std::this_thread::get_id()) return;
+  }
+  // On the UI thread, keep running hand-overs: the thread may be waiting for
+  // one before it can end.
+  if (IsUIThread()) {
+    while (!finished_.load()) CheckSynchronize(1);
+  }
+  std::lock_guard join(g_join_mutex);
+  if (thread_.joinable()) thread_.join();
+}
+
+int TThread::LiveThreads() {
+  LiveCount& live = Live();
+  std::lock_guard lock(live.mutex);
+  return live.count;
+}
+
+bool TThread::WaitForAllThreads(int timeoutMs) {
+  LiveCount& live = Live();
+  std::unique_lock lock(live.mutex);
+  return live.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return live.count == 0; });
+}
+
+void TThread::Run() {
+  { std::lock_guard lock(mutex_); }  // thread_ is assigned
+  t_current = this;
+  try {
+    Execute();
+  } catch (...) {
+    // An exception ends Execute; the thread still ends normally.
+  }
+  try {
+    DoTerminate();
+  } catch (...) {
+  }
+  t_current = nullptr;
+  if (FreeOnTerminate) {
+    { std::lock_guard lock(mutex_); }  // let a Resume or Suspend in progress finish
+    thread_.detach();
+    delete this;
+  } else {
+    finished_.store(true);
+  }
+  ThreadEnded();
+}
+
+void TThread::WaitWhileSuspended() {
+  std::unique_lock lock(mutex_);
+  resumed_.wait(lock, [this] { return !suspended_ || abandoned_.load(); });
+}
+
+void TThread::Synchronize(const std::function<void()>& method) {
+  if (IsUIThread()) {
+    method();
+    return;
+  }
+  if (abandoned_.load()) return;
+  WaitWhileSuspended();
+
+  HandOver handOver;
+  handOver.thread = this;
+  handOver.method = &method;
+  SyncQueue& queue = Queue();
+  {
+    std::lock_guard lock(queue.mutex);
+    // Abandon drops queued hand-overs under this lock; checking here closes
+    // the gap between the check above and the push.
+    if (abandoned_.load()) return;
+    handOver.sequence = queue.next_sequence++;
+    queue.pending.push_back(&handOver);
+  }
+  queue.queued.notify_all();
+  internal::NotifyUIWork();
+
+  std::unique_lock lock(queue.mutex);
+  queue.done.wait(lock, [&] { return handOver.done; });
+  if (handOver.error) std::rethrow_exception(handOver.error);
+}
+
+namespace {
+
+// The first queued hand-over, older than `limit`, whose thread is not
+// held (suspended or abandoned). Queue mutex held.
+HandOver* FirstRunnable(SyncQueue& queue, std::uint64_t limit,
+                        bool (*held)(const TThread&)) {
+  for (HandOver* handOver : queue.pending) {
+    if (handOver->sequence >= limit) break;
+    if (!held(*handOver->thread)) return handOver;
+  }
+  return nullptr;
+}
+
+// Runs one hand-over with the queue unlocked; the exception it throws goes
+// back to the thread that handed it over.
+void RunHandOver(SyncQueue& queue, std::unique_lock<std::mutex>& lock,
+                 HandOver* handOver) {
+  std::erase(queue.pending, handOver);
+  queue.running = true;
+  lock.unlock();
+  std::exception_ptr error;
+  try {
+    (*handOver->method)();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  lock.lock();
+  queue.running = false;
+  handOver->error = error;
+  handOver->done = true;
+  queue.done.notify_all();
+}
+
+}  // namespace
+
+bool CheckSynchronize(int timeoutMs) {
+  if (!IsUIThread()) return false;
+  SyncQueue& queue = Queue();
+  std::unique_lock lock(queue.mutex);
+  // Called from inside a hand-over: hand-overs never nest.
+  if (queue.running) return false;
+
+  // Friend access: a thread's suspension flag, read under its own mutex. An
+  // abandoned thread's hand-over is about to be dropped: never run it.
+  auto held = [](const TThread& thread) {
+    std::lock_guard threadLock(thread.mutex_);
+    return thread.suspended_ || thread.abandoned_.load();
+  };
+  constexpr std::uint64_t kAny = UINT64_MAX;
+  HandOver* next = FirstRunnable(queue, kAny, held);
+  if (!next && timeoutMs > 0) {
+    queue.queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      next = FirstRunnable(queue, kAny, held);
+      return next != nullptr;
+    });
+  }
+  if (!next) return false;
+
+  // Run what is queued now; what threads queue meanwhile waits for the next
+  // call, so a thread that hands over in a tight loop cannot keep us here.
+  const std::uint64_t limit = queue.next_sequence;
+  while (next) {
+    RunHandOver(queue, lock, next);
+    next = FirstRunnable(queue, limit, held);
+  }
+  return true;
+}
+
+bool IsUIThread() {
+  return std::this_thread::get_id() == Application->MainThreadId();
+}
+
+DWORD GetTickCount() {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      Clock::now().time_since_epoch());
+  return static_cast<DWORD>(static_cast<std::uint64_t>(now.count()));
+}
+
+void Sleep(DWORD milliseconds) {
+  TThread* self = t_current;
+  if (self) self->WaitWhileSuspended();
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (self) self->WaitWhileSuspended();
+  }
+}
+
+}  // namespace platform

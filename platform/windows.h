@@ -1,0 +1,79 @@
+// Windows and their message queues.
+//
+// Three kinds of window: top-level windows (forms; each owns a 32-bit
+// framebuffer of its client size), child windows (controls; a rectangle of
+// their top-level window's framebuffer) and message-only windows (for hosts
+// that only receive posted messages). Every window has a queue. Posting is
+// safe from any thread; GetMessage and PeekMessage belong to the UI thread,
+// and while they wait they run the hand-overs of threads that Synchronize.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/types.h"
+
+namespace platform {
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;  // GetTickCount when posted
+};
+
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT PM_NOREMOVE = 0;
+constexpr UINT PM_REMOVE = 1;
+
+// Same name, same id (0xC000 to 0xFFFF) for every caller and thread; ids are
+// handed out in order of first registration. An empty name gives 0.
+UINT RegisterWindowMessage(const std::string& name);
+
+HWND CreateTopLevelWindow(int width, int height, const std::string& title);
+HWND CreateChildWindow(HWND parent, int x, int y, int width, int height);
+HWND CreateMessageWindow();
+// Destroys the window, its children and its queue; messages still queued are
+// dropped. Later calls with the handle fail.
+bool DestroyWindow(HWND window);
+bool IsWindow(HWND window);
+
+// Position relative to the parent (top-level windows: 0, 0); a top-level
+// window's framebuffer is resized, its old pixels kept where they overlap.
+bool SetWindowPos(HWND window, int x, int y, int width, int height);
+bool ShowWindow(HWND window, bool visible);
+bool IsWindowVisible(HWND window);  // itself and every parent visible
+bool SetWindowTitle(HWND window, const std::string& title);
+std::string GetWindowTitle(HWND window);
+HWND GetParent(HWND window);
+HWND GetTopLevel(HWND window);
+// The window's rectangle in its top-level window's client coordinates.
+bool GetWindowRectInTop(HWND window, TRect* rect);
+
+// The framebuffer of a top-level window: 0x00RRGGBB pixels, top-down rows,
+// `pitch` pixels apart. Valid until the window is resized or destroyed.
+struct Framebuffer {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+};
+bool GetFramebuffer(HWND topLevel, Framebuffer* framebuffer);
+
+// Returns false (without posting) for a window that does not exist.
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Takes the first message of the window's queue whose id lies in
+// [filterMin, filterMax] (0, 0: any). Window 0: any window of the calling
+// process. PeekMessage returns at once; GetMessage waits, running hand-overs
+// meanwhile, and returns false for WM_QUIT.
+BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
+                 UINT removeFlag);
+BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+// As GetMessage, but gives up after timeoutMs milliseconds (false).
+BOOL WaitMessageFor(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
+                    int timeoutMs);
+void PostQuitMessage(int exitCode);
+
+}  // namespace platform

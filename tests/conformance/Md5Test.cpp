@@ -1,0 +1,49 @@
+// The MD5 behind every frame digest, against the test suite of RFC 1321,
+// and the digest tool's own failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "apps/zoetra/tools/FrameDigest.h"
+#include "apps/zoetra/tools/Md5.h"
+
+namespace {
+
+TEST(Md5, MatchesTheRfc1321TestSuite) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const auto& [text, digest] : cases)
+    EXPECT_EQ(tools::Md5Hex(text.data(), text.size()), digest) << '"' << text << '"';
+}
+
+// Fed in pieces that straddle block boundaries, the digest is the same.
+TEST(Md5, StreamingInPiecesGivesTheSameDigest) {
+  const std::string million(1000000, 'a');
+  EXPECT_EQ(tools::Md5Hex(million.data(), million.size()), "7707d6ae4e027c70eea2a935c2296f21");
+  tools::TMd5 md5;
+  for (size_t done = 0, piece = 1; done < million.size(); done += piece, piece = piece % 97 + 1)
+    md5.Update(million.data() + done, std::min(piece, million.size() - done));
+  EXPECT_EQ(md5.HexDigest(), "7707d6ae4e027c70eea2a935c2296f21");
+}
+
+TEST(FrameMd5, MissingFileThrowsNamingFileAndCause) {
+  try {
+    tools::FrameMd5("/nonexistent/zoetra.flc");
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "/nonexistent/zoetra.flc: no such file");
+  }
+}
+
+}  // namespace

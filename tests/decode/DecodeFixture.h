@@ -1,0 +1,69 @@
+// A control with no file open whose picture size, surface and file buffer
+// are set by hand, so one chunk's data can be handed to one decoder. The
+// buffer ends exactly where the data ends: a read past it is a sanitizer
+// report, not a lucky zero.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Zoetra/Zoetra.h"
+#include "tests/support/FlicWriter.h"
+
+using flicwriter::Bytes;
+
+class DecodeTest : public ::testing::Test {
+ protected:
+  // The picture's size; the surface is made exactly that big and filled
+  // with `fill`, row padding included.
+  void Picture(int width, int height, std::uint8_t fill = 0xEE) {
+    player.FlicWidth = static_cast<std::uint16_t>(width);
+    player.FlicHeight = static_cast<std::uint16_t>(height);
+    player.Surface->Resize(width, height);
+    if (player.Surface->Pixels())
+      std::memset(player.Surface->Pixels(), fill,
+                  static_cast<size_t>(player.Surface->ImageSize()));
+  }
+
+  // The file buffer: 6 bytes standing in for the chunk header, then data.
+  void ChunkData(const Bytes& data) { Buffer(Bytes(6, 0), data); }
+
+  void Buffer(const Bytes& prefix, const Bytes& data) {
+    const size_t size = prefix.size() + data.size();
+    player.FileBuffer = std::make_unique<std::uint8_t[]>(size);
+    if (!prefix.empty()) std::memcpy(player.FileBuffer.get(), prefix.data(), prefix.size());
+    if (!data.empty())
+      std::memcpy(player.FileBuffer.get() + prefix.size(), data.data(), data.size());
+    player.FileBufferSize = static_cast<std::int32_t>(size);
+    player.ChunkDataOffset = static_cast<std::int32_t>(prefix.size());
+  }
+
+  // FLIC line y (0 the top line), FlicWidth bytes.
+  Bytes Line(int y) const {
+    const TFlicSurface& s = *player.Surface;
+    const std::uint8_t* row =
+        s.Pixels() + static_cast<std::ptrdiff_t>(player.FlicHeight - 1 - y) * s.Stride();
+    return Bytes(row, row + player.FlicWidth);
+  }
+  std::uint8_t Pixel(int x, int y) const { return Line(y)[static_cast<size_t>(x)]; }
+  // The padding bytes behind FlicWidth on FLIC line y.
+  Bytes RowFill(int y) const {
+    const TFlicSurface& s = *player.Surface;
+    const std::uint8_t* row =
+        s.Pixels() + static_cast<std::ptrdiff_t>(player.FlicHeight - 1 - y) * s.Stride();
+    return Bytes(row + player.FlicWidth, row + s.Stride());
+  }
+
+  static Bytes Repeat(std::uint8_t value, size_t count) { return Bytes(count, value); }
+  static void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+  static void Word(Bytes& to, unsigned value) {
+    to.push_back(static_cast<std::uint8_t>(value));
+    to.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+
+  TZoetra player{nullptr};
+};

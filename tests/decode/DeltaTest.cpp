@@ -1,0 +1,341 @@
+// DELTA_FLI and DELTA_FLC chunks over the picture left before them.
+#include <gtest/gtest.h>
+
+#include "platform/system.h"
+#include "tests/decode/DecodeFixture.h"
+
+namespace {
+
+constexpr std::uint8_t kOld = 0xEE;  // what Picture() leaves
+
+std::uint8_t Neg(int count) { return static_cast<std::uint8_t>(-count); }
+
+class DeltaTest : public DecodeTest {
+ protected:
+  void TearDown() override {
+    // SetPixel reports writes outside the buffer in a message box.
+    EXPECT_TRUE(platform::TakeShownMessages().empty());
+  }
+  // A line that kept its old pixels.
+  bool Untouched(int y) { return Line(y) == Repeat(kOld, player.FlicWidth); }
+  static Bytes FliHeader(unsigned firstLine, unsigned lineCount) {
+    Bytes d;
+    Word(d, firstLine);
+    Word(d, lineCount);
+    return d;
+  }
+  static Bytes FlcHeader(unsigned lineCount) {
+    Bytes d;
+    Word(d, lineCount);
+    return d;
+  }
+  static void Op(Bytes& d, unsigned word) { Word(d, word); }
+  static unsigned Skip(int lines) { return static_cast<std::uint16_t>(-lines); }
+};
+
+// --- DELTA_FLI ---------------------------------------------------------------
+
+TEST_F(DeltaTest, FliChangesOnlyTheLinesFromFirstLineOn) {
+  Picture(4, 16);
+  Bytes d = FliHeader(10, 3);
+  for (std::uint8_t v : {1, 2, 3}) Append(d, {1, 0, Neg(4), v});
+  ChunkData(d);
+  player.DecodeLCChunk();
+  for (int y = 0; y < 16; ++y) {
+    if (y >= 10 && y <= 12)
+      EXPECT_EQ(Line(y), Repeat(static_cast<std::uint8_t>(y - 9), 4)) << "line " << y;
+    else
+      EXPECT_TRUE(Untouched(y)) << "line " << y;
+  }
+  EXPECT_EQ(player.LineCount, 3);
+  EXPECT_EQ(player.ErrorCode, 0);
+}
+
+TEST_F(DeltaTest, FliLineWithoutPacketsStaysAndTheNextLineIsBelowIt) {
+  Picture(4, 8);
+  Bytes d = FliHeader(2, 2);
+  Append(d, {0});
+  Append(d, {1, 1, 2, 5, 6});
+  ChunkData(d);
+  player.DecodeLCChunk();
+  EXPECT_TRUE(Untouched(2));
+  EXPECT_EQ(Line(3), (Bytes{kOld, 5, 6, kOld}));
+}
+
+TEST_F(DeltaTest, FliPacketsSkipCopyAndRepeat) {
+  Picture(16, 1);
+  ChunkData([] {
+    Bytes d = FliHeader(0, 1);
+    Append(d, {2, 4, 3, 'a', 'b', 'c', 2, Neg(5), 'd'});
+    return d;
+  }());
+  player.DecodeLCChunk();
+  const Bytes want = {kOld, kOld, kOld, kOld, 'a', 'b', 'c', kOld,
+                      kOld, 'd', 'd', 'd', 'd', 'd', kOld, kOld};
+  EXPECT_EQ(Line(0), want);
+}
+
+TEST_F(DeltaTest, FliCountMinus128Writes128Pixels) {
+  Picture(200, 1);
+  Bytes d = FliHeader(0, 1);
+  Append(d, {1, 0, 0x80, 3});
+  ChunkData(d);
+  player.DecodeLCChunk();
+  Bytes want = Repeat(3, 128);
+  Append(want, Repeat(kOld, 72));
+  EXPECT_EQ(Line(0), want);
+}
+
+// Packets past the line's end are clipped but consumed.
+TEST_F(DeltaTest, FliClipsPacketsToTheLine) {
+  Picture(6, 2);
+  Bytes d = FliHeader(0, 2);
+  Append(d, {2, 4, 5, 1, 2, 3, 4, 5, 0, Neg(3), 9});
+  Append(d, {1, 0, 2, 7, 8});
+  ChunkData(d);
+  player.DecodeLCChunk();
+  EXPECT_EQ(Line(0), (Bytes{kOld, kOld, kOld, kOld, 1, 2}));
+  EXPECT_EQ(RowFill(0), Repeat(kOld, 2));
+  EXPECT_EQ(Line(1), (Bytes{7, 8, kOld, kOld, kOld, kOld}));
+  EXPECT_EQ(player.ErrorCode, 0);
+}
+
+// Lines past the bottom end the chunk without an error; the data after
+// them is never needed.
+TEST_F(DeltaTest, FliLinesOutsideThePictureEndTheChunk) {
+  struct Case {
+    const char* what;
+    unsigned firstLine, lineCount;
+    int changedLines;
+  };
+  const Case cases[] = {
+      {"first line at the bottom edge", 4, 1, 0},
+      {"first line far past it", 0xFFFF, 1, 0},
+      {"line count past the bottom", 2, 5, 2},
+  };
+  for (const Case& c : cases) {
+    Picture(4, 4);
+    player.ErrorCode = 0;
+    Bytes d = FliHeader(c.firstLine, c.lineCount);
+    for (int i = 0; i < c.changedLines; ++i) Append(d, {1, 0, Neg(4), 1});
+    ChunkData(d);
+    player.DecodeLCChunk();
+    EXPECT_EQ(player.ErrorCode, 0) << c.what;
+    for (int y = 0; y < 4; ++y) {
+      const bool changed = c.changedLines > 0 && y >= static_cast<int>(c.firstLine);
+      EXPECT_EQ(Line(y), changed ? Repeat(1, 4) : Repeat(kOld, 4)) << c.what << ", line " << y;
+    }
+  }
+}
+
+TEST_F(DeltaTest, FliCutShortStopsWith772AndKeepsEarlierLines) {
+  const Bytes cuts[] = {
+      {0, 0, 2},                                  // header cut
+      [] { Bytes d = FliHeader(0, 2); Append(d, {1, 0, Neg(4), 1}); return d; }(),
+      [] { Bytes d = FliHeader(0, 2); Append(d, {1, 0, Neg(4), 1, 1, 0, 3, 1, 2}); return d; }(),
+  };
+  for (const Bytes& data : cuts) {
+    Picture(4, 3);
+    player.ErrorCode = 0;
+    ChunkData(data);
+    player.DecodeLCChunk();
+    EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged);
+    EXPECT_EQ(Line(0), data.size() > 4 ? Repeat(1, 4) : Repeat(kOld, 4));
+    EXPECT_TRUE(Untouched(1));
+  }
+}
+
+// --- DELTA_FLC ---------------------------------------------------------------
+
+TEST_F(DeltaTest, FlcLineCountCountsOnlyLinesWithPackets) {
+  Picture(4, 8);
+  Bytes d = FlcHeader(1);
+  Op(d, Skip(5));
+  Op(d, 1);
+  Append(d, {0, 2, 1, 2, 3, 4});
+  ChunkData(d);
+  player.DecodeSS2Chunk();
+  for (int y = 0; y < 8; ++y) {
+    if (y == 5)
+      EXPECT_EQ(Line(y), (Bytes{1, 2, 3, 4}));
+    else
+      EXPECT_TRUE(Untouched(y)) << "line " << y;
+  }
+  EXPECT_EQ(player.LineCount, 1);
+}
+
+TEST_F(DeltaTest, FlcSkipThenNoPacketsLeavesThatLineAndGoesOnBelow) {
+  Picture(4, 8);
+  Bytes d = FlcHeader(2);
+  Op(d, Skip(3));
+  Op(d, 0);
+  Op(d, 1);
+  Append(d, {2, 1, 7, 8});
+  ChunkData(d);
+  player.DecodeSS2Chunk();
+  for (int y : {0, 1, 2, 3, 5}) EXPECT_TRUE(Untouched(y)) << "line " << y;
+  EXPECT_EQ(Line(4), (Bytes{kOld, kOld, 7, 8}));
+}
+
+TEST_F(DeltaTest, FlcWordPacketsCopyAndRepeatPairsLowByteFirst) {
+  Picture(16, 2);
+  Bytes d = FlcHeader(2);
+  Op(d, 1);
+  Append(d, {10, 2, 1, 2, 3, 4});
+  Op(d, 1);
+  Append(d, {10, Neg(2), 7, 8});
+  ChunkData(d);
+  player.DecodeSS2Chunk();
+  const Bytes top = Line(0), second = Line(1);
+  EXPECT_EQ(Bytes(top.begin() + 9, top.begin() + 15), (Bytes{kOld, 1, 2, 3, 4, kOld}));
+  EXPECT_EQ(Bytes(second.begin() + 9, second.begin() + 15), (Bytes{kOld, 7, 8, 7, 8, kOld}));
+}
+
+TEST_F(DeltaTest, FlcCountMinus128Writes256Pixels) {
+  Picture(300, 2);
+  Bytes d = FlcHeader(2);
+  Op(d, 1);
+  Append(d, {0, 0x80, 5, 6});
+  Op(d, 1);
+  Append(d, {0, 0x80, 9, 9});
+  ChunkData(d);
+  player.DecodeSS2Chunk();
+  for (int x = 0; x < 300; ++x) {
+    ASSERT_EQ(Pixel(x, 0), x < 256 ? (x % 2 ? 6 : 5) : kOld) << "x " << x;
+    ASSERT_EQ(Pixel(x, 1), x < 256 ? 9 : kOld) << "x " << x;
+  }
+}
+
+// A run of pairs cut by the line's end keeps its left byte on an odd end.
+TEST_F(DeltaTest, FlcClipsPacketsToTheLine) {
+  Picture(7, 2);
+  Bytes d = FlcHeader(2);
+  Op(d, 2);
+  Append(d, {0, Neg(12), 1, 2, 0, 1, 3, 4});
+  Op(d, 1);
+  Append(d, {5, 3, 5, 6, 7, 8, 9, 10});
+  ChunkData(d);
+  player.DecodeSS2Chunk();
+  EXPECT_EQ(Line(0), (Bytes{1, 2, 1, 2, 1, 2, 1}));
+  EXPECT_EQ(RowFill(0), Bytes{kOld});
+  EXPECT_EQ(Line(1), (Bytes{kOld, kOld, kOld, kOld, kOld, 5, 6}));
+  EXPECT_EQ(player.ErrorCode, 0);
+}
+
+// Width 321: packets cover pixels 0 to 319 at most, the opcode gives 320.
+TEST_F(DeltaTest, FlcLastPixelLandsOnTheLastColumnHoweverThePacketsEnd) {
+  Picture(321, 3);
+  Bytes d = FlcHeader(3);
+  Op(d, 0x8000 | 0x41);
+  Op(d, 2);
+  Append(d, {0, 127});
+  Append(d, Repeat(1, 254));
+  Append(d, {0, 33});
+  Append(d, Repeat(2, 66));
+  Op(d, 0x8000 | 0x42);
+  Op(d, 1);
+  Append(d, {0, 1, 3, 3});
+  Op(d, 0x8000 | 0x43);
+  Op(d, 0);
+  ChunkData(d);
+  player.DecodeSS2Chunk();
+  EXPECT_EQ(Pixel(319, 0), 2);
+  EXPECT_EQ(Pixel(320, 0), 0x41);
+  EXPECT_EQ(Pixel(2, 1), kOld);
+  EXPECT_EQ(Pixel(319, 1), kOld);
+  EXPECT_EQ(Pixel(320, 1), 0x42);
+  EXPECT_EQ(Pixel(319, 2), kOld);
+  EXPECT_EQ(Pixel(320, 2), 0x43);
+  EXPECT_EQ(RowFill(2), Repeat(kOld, 3));
+}
+
+// The last-pixel value belongs to the line whose packet count ends the
+// opcodes, after any skips between them; a later value replaces an earlier.
+TEST_F(DeltaTest, FlcLastPixelBelongsToTheLineItsOpcodesEnd) {
+  Picture(5, 4);
+  Bytes d = FlcHeader(1);
+  Op(d, 0x8000 | 0x10);
+  Op(d, Skip(2));
+  Op(d, 0x8000 | 0x11);
+  Op(d, 0);
+  ChunkData(d);
+  player.DecodeSS2Chunk();
+  EXPECT_TRUE(Untouched(0));
+  EXPECT_TRUE(Untouched(1));
+  EXPECT_EQ(Line(2), (Bytes{kOld, kOld, kOld, kOld, 0x11}));
+  EXPECT_TRUE(Untouched(3));
+}
+
+// Skips past the bottom end the chunk without an error, also those that a
+// 16-bit row would wrap back into the picture.
+TEST_F(DeltaTest, FlcSkipsPastTheBottomEndTheChunk) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned> skips;
+  };
+  const Case cases[] = {
+      {"one line past", {Skip(3)}},
+      {"far past", {Skip(16384)}},
+      {"four skips adding to 65536", {Skip(16384), Skip(16384), Skip(16384), Skip(16384)}},
+  };
+  for (const Case& c : cases) {
+    Picture(4, 4);
+    player.ErrorCode = 0;
+    Bytes d = FlcHeader(2);
+    Op(d, 1);
+    Append(d, {0, 2, 1, 1, 1, 1});
+    for (unsigned skip : c.skips) Op(d, skip);
+    Op(d, 1);
+    Append(d, {0, 2, 2, 2, 2, 2});
+    ChunkData(d);
+    player.DecodeSS2Chunk();
+    EXPECT_EQ(player.ErrorCode, 0) << c.what;
+    EXPECT_EQ(Line(0), Repeat(1, 4)) << c.what;
+    for (int y = 1; y < 4; ++y) EXPECT_TRUE(Untouched(y)) << c.what << ", line " << y;
+  }
+}
+
+TEST_F(DeltaTest, FlcLinesPastTheBottomEndTheChunk) {
+  Picture(4, 2);
+  Bytes d = FlcHeader(100);
+  for (int i = 0; i < 2; ++i) {
+    Op(d, 0x8000 | 9);
+    Op(d, 1);
+    Append(d, {0, 2, 1, 1, 1, 1});
+  }
+  ChunkData(d);
+  player.DecodeSS2Chunk();
+  EXPECT_EQ(player.ErrorCode, 0);
+  EXPECT_EQ(Line(0), (Bytes{1, 1, 1, 9}));
+  EXPECT_EQ(Line(1), (Bytes{1, 1, 1, 9}));
+}
+
+TEST_F(DeltaTest, FlcCutShortStopsWith772AndKeepsEarlierLines) {
+  const auto firstLine = [] {
+    Bytes d = FlcHeader(2);
+    Op(d, 0x8000 | 9);
+    Op(d, 1);
+    Append(d, {0, 2, 1, 1, 1, 1});
+    return d;
+  };
+  Bytes opcodeCut = firstLine();
+  Append(opcodeCut, {0x80});
+  Bytes literalCut = firstLine();
+  Op(literalCut, 0x8000 | 5);
+  Op(literalCut, 1);
+  Append(literalCut, {0, 2, 3, 3, 3});
+  Bytes pairCut = firstLine();
+  Op(pairCut, 1);
+  Append(pairCut, {0, Neg(2), 3});
+  for (const Bytes& data : {Bytes{1}, firstLine(), opcodeCut, literalCut, pairCut}) {
+    Picture(4, 3);
+    player.ErrorCode = 0;
+    ChunkData(data);
+    player.DecodeSS2Chunk();
+    EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged) << "data of " << data.size();
+    EXPECT_EQ(Line(0), data.size() > 1 ? (Bytes{1, 1, 1, 9}) : Repeat(kOld, 4));
+    EXPECT_TRUE(Untouched(1)) << "data of " << data.size();  // no last pixel either
+  }
+}
+
+}  // namespace

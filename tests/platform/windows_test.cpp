@@ -1,0 +1,247 @@
+// Windows, framebuffers, registered messages and message queues.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/threads.h"
+#include "platform/windows.h"
+
+using namespace platform;
+
+namespace {
+
+// Drains whatever earlier tests left for any window.
+void Drain() {
+  MSG m;
+  while (PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE)) {
+  }
+}
+
+TEST(RegisterWindowMessage, SameNameSameIdInOrderOfFirstRegistration) {
+  const UINT a = RegisterWindowMessage("windows_test first");
+  const UINT b = RegisterWindowMessage("windows_test second");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_LE(b, 0xFFFFu);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(RegisterWindowMessage("windows_test first"), a);
+  EXPECT_EQ(RegisterWindowMessage("WINDOWS_TEST First"), a);  // case does not count
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+}
+
+TEST(RegisterWindowMessage, TwoThreadsGetTheSameIds) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 50; ++i) names.push_back("windows_test race " + std::to_string(i));
+  std::vector<UINT> ids[2];
+  std::atomic<bool> go{false};
+  auto worker = [&](int n) {
+    while (!go.load()) {
+    }
+    for (const std::string& name : names) ids[n].push_back(RegisterWindowMessage(name));
+  };
+  std::thread first(worker, 0), second(worker, 1);
+  go.store(true);
+  first.join();
+  second.join();
+  EXPECT_EQ(ids[0], ids[1]);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_GE(ids[0][i], 0xC000u);
+    if (i > 0) {
+      EXPECT_NE(ids[0][i], ids[0][i - 1]);
+    }
+  }
+}
+
+TEST(Messages, PostingOrderAndFilters) {
+  Drain();
+  const HWND one = CreateMessageWindow();
+  const HWND two = CreateMessageWindow();
+  ASSERT_TRUE(PostMessage(one, 0x401, 1, 10));
+  ASSERT_TRUE(PostMessage(two, 0x402, 2, 20));
+  ASSERT_TRUE(PostMessage(one, 0x403, 3, 30));
+  ASSERT_TRUE(PostMessage(two, 0x404, 4, 40));
+
+  MSG m;
+  // PM_NOREMOVE leaves the message first in line.
+  ASSERT_TRUE(PeekMessage(&m, HWND{}, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, 0x401u);
+  // A window filter takes that window's first message.
+  ASSERT_TRUE(PeekMessage(&m, two, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, two);
+  EXPECT_EQ(m.message, 0x402u);
+  EXPECT_EQ(m.wParam, 2u);
+  EXPECT_EQ(m.lParam, 20);
+  // A range filter skips what lies outside it.
+  ASSERT_TRUE(PeekMessage(&m, HWND{}, 0x403, 0x404, PM_REMOVE));
+  EXPECT_EQ(m.message, 0x403u);
+  EXPECT_FALSE(PeekMessage(&m, one, 0x402, 0x404, PM_REMOVE));
+  // The rest comes in posting order.
+  ASSERT_TRUE(PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, 0x401u);
+  ASSERT_TRUE(PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, 0x404u);
+  EXPECT_FALSE(PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE));
+  DestroyWindow(one);
+  DestroyWindow(two);
+}
+
+TEST(Messages, DestroyedWindowsDropTheirQueueAndRefusePosts) {
+  Drain();
+  const HWND keep = CreateMessageWindow();
+  const HWND top = CreateTopLevelWindow(4, 4, "doomed");
+  const HWND child = CreateChildWindow(top, 0, 0, 2, 2);
+  ASSERT_TRUE(PostMessage(child, 0x500, 0, 0));
+  ASSERT_TRUE(PostMessage(keep, 0x501, 0, 0));
+  ASSERT_TRUE(PostMessage(top, 0x502, 0, 0));
+  ASSERT_TRUE(DestroyWindow(top));  // and its child with it
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(PostMessage(top, 0x503, 0, 0));
+  EXPECT_FALSE(PostMessage(child, 0x503, 0, 0));
+  EXPECT_FALSE(PostMessage(HWND{}, 0x503, 0, 0));
+  EXPECT_FALSE(DestroyWindow(top));
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, 0x501u);
+  EXPECT_FALSE(PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE));
+  DestroyWindow(keep);
+}
+
+TEST(Messages, AQueueThatIsNeverReadStopsGrowing) {
+  Drain();
+  const HWND w = CreateMessageWindow();
+  int accepted = 0;
+  while (accepted < 20000 && PostMessage(w, 0x600, 0, 0)) ++accepted;
+  EXPECT_LT(accepted, 20000);
+  EXPECT_GT(accepted, 1000);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, w, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(PostMessage(w, 0x600, 0, 0));  // room again
+  DestroyWindow(w);
+  EXPECT_FALSE(PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE));
+}
+
+TEST(Messages, GetMessageWaitsForAPostFromAnotherThread) {
+  Drain();
+  const HWND w = CreateMessageWindow();
+  std::thread poster([w] {
+    Sleep(20);
+    PostMessage(w, 0x700, 7, 0);
+  });
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, w, 0, 0));
+  EXPECT_EQ(m.message, 0x700u);
+  EXPECT_EQ(m.wParam, 7u);
+  poster.join();
+  // Nothing more: WaitMessageFor gives up.
+  EXPECT_FALSE(WaitMessageFor(&m, w, 0, 0, 20));
+  EXPECT_EQ(m.message, WM_NULL);
+  DestroyWindow(w);
+}
+
+// A thread whose hand-over posts the message the UI thread waits for: only
+// a GetMessage that runs hand-overs while it waits can receive it.
+class PostingThread : public TThread {
+ public:
+  explicit PostingThread(HWND window) : TThread(true), window_(window) {}
+
+ protected:
+  void Execute() override {
+    Synchronize([this] { PostMessage(window_, 0x701, 0, 0); });
+  }
+
+ private:
+  HWND window_;
+};
+
+TEST(Messages, GetMessageRunsHandOversWhileItWaits) {
+  ASSERT_TRUE(IsUIThread());
+  Drain();
+  const HWND w = CreateMessageWindow();
+  PostingThread thread(w);
+  thread.Resume();
+  MSG m;
+  ASSERT_TRUE(WaitMessageFor(&m, w, 0, 0, 10000));
+  EXPECT_EQ(m.message, 0x701u);
+  thread.WaitFor();
+  DestroyWindow(w);
+}
+
+TEST(Messages, QuitEndsGetMessageAfterThePostedMessages) {
+  Drain();
+  const HWND w = CreateMessageWindow();
+  PostMessage(w, 0x800, 0, 0);
+  PostQuitMessage(3);
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, HWND{}, 0, 0));
+  EXPECT_EQ(m.message, 0x800u);
+  EXPECT_FALSE(GetMessage(&m, w, 0, 0));  // a window filter still sees it
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_FALSE(PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE));  // taken once
+  DestroyWindow(w);
+}
+
+TEST(Windows, FramebufferResizeKeepsTheOverlap) {
+  const HWND top = CreateTopLevelWindow(3, 2, "fb");
+  Framebuffer fb;
+  ASSERT_TRUE(GetFramebuffer(top, &fb));
+  ASSERT_EQ(fb.width, 3);
+  ASSERT_EQ(fb.height, 2);
+  for (int i = 0; i < 6; ++i) fb.pixels[i] = 100 + i;
+  ASSERT_TRUE(SetWindowPos(top, 0, 0, 2, 3));
+  ASSERT_TRUE(GetFramebuffer(top, &fb));
+  ASSERT_EQ(fb.pitch, 2);
+  const std::uint32_t expected[6] = {100, 101, 103, 104, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(fb.pixels[i], expected[i]) << i;
+  EXPECT_FALSE(SetWindowPos(top, 0, 0, 100000, 100000));  // refused, kept
+  ASSERT_TRUE(GetFramebuffer(top, &fb));
+  EXPECT_EQ(fb.width, 2);
+  DestroyWindow(top);
+  EXPECT_FALSE(GetFramebuffer(top, &fb));
+}
+
+TEST(Windows, PlacementTitlesAndVisibility) {
+  const HWND top = CreateTopLevelWindow(40, 30, "title");
+  const HWND child = CreateChildWindow(top, 5, 6, 10, 8);
+  const HWND grandchild = CreateChildWindow(child, 1, 2, 3, 4);
+  const HWND loose = CreateChildWindow(HWND{}, 0, 0, 4, 4);
+  const HWND messages = CreateMessageWindow();
+
+  EXPECT_EQ(GetWindowTitle(top), "title");
+  ASSERT_TRUE(SetWindowTitle(top, "renamed"));
+  EXPECT_EQ(GetWindowTitle(top), "renamed");
+  EXPECT_EQ(GetParent(grandchild), child);
+  EXPECT_EQ(GetTopLevel(grandchild), top);
+  EXPECT_EQ(GetTopLevel(top), top);
+  EXPECT_FALSE(GetTopLevel(loose));
+
+  TRect r;
+  ASSERT_TRUE(GetWindowRectInTop(grandchild, &r));
+  EXPECT_EQ(r.Left, 6);
+  EXPECT_EQ(r.Top, 8);
+  EXPECT_EQ(r.Width(), 3);
+  EXPECT_EQ(r.Height(), 4);
+  ASSERT_TRUE(GetWindowRectInTop(top, &r));
+  EXPECT_EQ(r.Right, 40);
+  EXPECT_FALSE(GetWindowRectInTop(loose, &r));
+  EXPECT_FALSE(GetWindowRectInTop(messages, &r));
+
+  EXPECT_FALSE(IsWindowVisible(child));  // top-level windows start hidden
+  ShowWindow(top, true);
+  EXPECT_TRUE(IsWindowVisible(grandchild));
+  ShowWindow(child, false);
+  EXPECT_FALSE(IsWindowVisible(grandchild));
+  EXPECT_FALSE(IsWindowVisible(loose));
+
+  DestroyWindow(child);
+  EXPECT_FALSE(IsWindow(grandchild));
+  EXPECT_TRUE(IsWindow(top));
+  DestroyWindow(top);
+  DestroyWindow(loose);
+  DestroyWindow(messages);
+  EXPECT_FALSE(IsWindow(HWND{top.value}));
+}
+
+}  // namespace

@@ -1,0 +1,533 @@
+// The FLIC writer for fixtures.
+//
+// Layout choices (a reader of the fixtures may rely on them):
+//  - Frame records follow the 128-byte header directly, in the order added;
+//    AppendRaw's bytes follow the last one. Overrides change only the
+//    header or size fields written, never where records are placed.
+//  - Chunk sizes are 6 + the data length, with no even padding.
+//  - oframe2 (FLC) is the offset of the second frame record; with fewer
+//    than two records it is the offset of the first (128).
+//  - The frame count is the number of frames added; AddRingFrame fixes it
+//    at the frames before the ring, unless Frames() set it.
+//  - Color64 writes the components as given (the caller passes 0 to 63);
+//    AddImageFrame's palette is 8-bit and goes into COLOR_256 (FLC) or, cut
+//    to 6 bits, into COLOR_64 (FLI).
+//  - Deltas rewrite unchanged pixels that lie between changed ones when a
+//    new packet would cost more; an unchanged picture gives a delta that
+//    changes nothing (FLI: first line 0, line count 0; FLC: line count 0).
+#include "tests/support/FlicWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace flicwriter {
+
+namespace {
+
+constexpr std::uint16_t kColor256 = 4;
+constexpr std::uint16_t kDeltaFlc = 7;
+constexpr std::uint16_t kColor64 = 11;
+constexpr std::uint16_t kDeltaFli = 12;
+constexpr std::uint16_t kBlack = 13;
+constexpr std::uint16_t kByteRun = 15;
+constexpr std::uint16_t kFliCopy = 16;
+constexpr std::uint16_t kPStamp = 18;
+
+constexpr size_t kHeaderSize = 128;
+constexpr size_t kFrameHeaderSize = 16;
+constexpr size_t kChunkHeaderSize = 6;
+
+void Put8(Bytes& b, unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); }
+void Put16(Bytes& b, unsigned v) {
+  Put8(b, v & 0xFF);
+  Put8(b, (v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void Poke16(Bytes& b, size_t at, unsigned v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Poke32(Bytes& b, size_t at, std::uint32_t v) {
+  Poke16(b, at, v & 0xFFFF);
+  Poke16(b, at + 2, v >> 16);
+}
+
+void RequireSameSize(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height)
+    throw std::invalid_argument("flicwriter: delta between images of different sizes");
+}
+
+const std::uint8_t* Line(const Image& image, int y) {
+  return image.pixels.data() + static_cast<size_t>(y) * image.width;
+}
+
+Chunk PaletteChunk(std::uint16_t type, const std::vector<PalettePacket>& packets) {
+  Bytes d;
+  Put16(d, static_cast<unsigned>(packets.size()));
+  for (const PalettePacket& p : packets) {
+    Put8(d, static_cast<unsigned>(p.skip));
+    Put8(d, static_cast<unsigned>(p.colours.size()));  // 256 becomes 0
+    for (const Rgb& c : p.colours) {
+      Put8(d, c.r);
+      Put8(d, c.g);
+      Put8(d, c.b);
+    }
+  }
+  return Chunk::Raw(type, std::move(d));
+}
+
+// Length of the run of equal units starting at i, at most limit.
+template <class Unit>
+int RunLength(const std::vector<Unit>& units, int i, int end, int limit) {
+  int n = 1;
+  while (i + n < end && n < limit && units[i + n] == units[i]) ++n;
+  return n;
+}
+
+// A packet of a line delta: columns to pass over, then either a literal of
+// units or one unit repeated.
+template <class Unit>
+struct DeltaPacket {
+  int skip = 0;
+  bool run = false;
+  std::vector<Unit> units;  // run: one unit, repeated `count` times
+  int count = 0;
+};
+
+// Splits the changed stretches of one line (units: bytes for DELTA_FLI,
+// pixel pairs for DELTA_FLC) into packets. Skips are in units here; gaps of
+// fewer than `gapCost` unchanged units are rewritten instead of skipped.
+template <class Unit>
+std::vector<DeltaPacket<Unit>> LinePackets(const std::vector<Unit>& before,
+                                           const std::vector<Unit>& after,
+                                           int maxLiteral, int maxRun,
+                                           int gapCost) {
+  std::vector<DeltaPacket<Unit>> packets;
+  const int n = static_cast<int>(after.size());
+  int x = 0;  // first unit not yet covered
+  int i = 0;
+  while (i < n) {
+    if (before[i] == after[i]) {
+      ++i;
+      continue;
+    }
+    // A changed stretch [i, end): extend over short unchanged gaps.
+    int end = i + 1;
+    for (;;) {
+      while (end < n && before[end] != after[end]) ++end;
+      int gap = end;
+      while (gap < n && before[gap] == after[gap] && gap - end < gapCost) ++gap;
+      if (gap < n && gap - end < gapCost && before[gap] != after[gap]) {
+        end = gap;
+        continue;
+      }
+      break;
+    }
+    int skip = i - x;
+    for (int j = i; j < end;) {
+      DeltaPacket<Unit> p;
+      p.skip = skip;
+      skip = 0;
+      const int r = RunLength(after, j, end, maxRun);
+      if (r >= 2) {
+        p.run = true;
+        p.units.push_back(after[j]);
+        p.count = r;
+        j += r;
+      } else {
+        const int start = j;
+        while (j < end && j - start < maxLiteral &&
+               (j == start || maxRun < 3 || RunLength(after, j, end, 3) < 3))
+          ++j;
+        p.units.assign(after.begin() + start, after.begin() + j);
+        p.count = j - start;
+      }
+      packets.push_back(std::move(p));
+    }
+    x = end;
+    i = end;
+  }
+  return packets;
+}
+
+// A column skip above 255 pixels becomes (255, count 0) packets first.
+void PutSkip(Bytes& d, int pixels, int& packetCount) {
+  while (pixels > 255) {
+    Put8(d, 255);
+    Put8(d, 0);
+    pixels -= 255;
+    ++packetCount;
+  }
+  Put8(d, static_cast<unsigned>(pixels));
+}
+
+Bytes EncodeFliLine(const std::vector<DeltaPacket<std::uint8_t>>& packets,
+                    int& packetCount) {
+  Bytes d;
+  packetCount = 0;
+  for (const auto& p : packets) {
+    PutSkip(d, p.skip, packetCount);
+    ++packetCount;
+    if (p.run) {
+      Put8(d, static_cast<unsigned>(-p.count) & 0xFF);
+      Put8(d, p.units[0]);
+    } else {
+      Put8(d, static_cast<unsigned>(p.count));
+      d.insert(d.end(), p.units.begin(), p.units.end());
+    }
+  }
+  return d;
+}
+
+Bytes EncodeFlcLine(const std::vector<DeltaPacket<std::uint16_t>>& packets,
+                    int& packetCount) {
+  Bytes d;
+  packetCount = 0;
+  for (const auto& p : packets) {
+    PutSkip(d, 2 * p.skip, packetCount);
+    ++packetCount;
+    if (p.run) {
+      Put8(d, static_cast<unsigned>(-p.count) & 0xFF);
+      Put16(d, p.units[0]);
+    } else {
+      Put8(d, static_cast<unsigned>(p.count));
+      for (std::uint16_t w : p.units) Put16(d, w);
+    }
+  }
+  return d;
+}
+
+// The pixel pairs of a line, low byte the left pixel; an odd last pixel is
+// left out (the last-pixel opcode carries it).
+std::vector<std::uint16_t> Words(const Image& image, int y) {
+  const std::uint8_t* p = Line(image, y);
+  std::vector<std::uint16_t> w(static_cast<size_t>(image.width / 2));
+  for (size_t i = 0; i < w.size(); ++i)
+    w[i] = static_cast<std::uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  return w;
+}
+
+size_t FrameLength(const Frame& f) {
+  size_t n = kFrameHeaderSize;
+  for (const Chunk& c : f.chunks) n += kChunkHeaderSize + c.data.size();
+  return n;
+}
+
+}  // namespace
+
+// --- chunks ----------------------------------------------------------------
+
+Chunk Chunk::Raw(std::uint16_t type, Bytes data) {
+  Chunk c;
+  c.type = type;
+  c.data = std::move(data);
+  return c;
+}
+
+Chunk Chunk::Color256(const std::vector<PalettePacket>& packets) {
+  return PaletteChunk(kColor256, packets);
+}
+
+Chunk Chunk::Color64(const std::vector<PalettePacket>& packets) {
+  return PaletteChunk(kColor64, packets);
+}
+
+Chunk Chunk::Black() { return Raw(kBlack, {}); }
+
+// A 2 x 2 stamp: height, width, translation type 1 (six-cube), then one
+// FPS_COPY sub-chunk of its four pixels.
+Chunk Chunk::PStamp() {
+  Bytes d;
+  Put16(d, 2);
+  Put16(d, 2);
+  Put16(d, 1);
+  Put32(d, kChunkHeaderSize + 4);
+  Put16(d, kFliCopy);
+  for (int i = 0; i < 4; ++i) Put8(d, 0);
+  return Raw(kPStamp, std::move(d));
+}
+
+Chunk Chunk::FliCopy(const Image& image) { return Raw(kFliCopy, image.pixels); }
+
+// Per line: a start byte (the packet count, 0 when above 255), then
+// packets: c > 0 repeats one byte c times, c < 0 copies -c bytes.
+Chunk Chunk::ByteRunFrom(const Image& image) {
+  Bytes d;
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* p = Line(image, y);
+    const std::vector<std::uint8_t> line(p, p + image.width);
+    Bytes packets;
+    int count = 0;
+    for (int x = 0; x < image.width; ++count) {
+      const int r = RunLength(line, x, image.width, 127);
+      if (r >= 2) {
+        Put8(packets, static_cast<unsigned>(r));
+        Put8(packets, line[x]);
+        x += r;
+        continue;
+      }
+      const int start = x;
+      while (x < image.width && x - start < 128 &&
+             (x == start || RunLength(line, x, image.width, 3) < 3))
+        ++x;
+      Put8(packets, static_cast<unsigned>(-(x - start)) & 0xFF);
+      packets.insert(packets.end(), line.begin() + start, line.begin() + x);
+    }
+    Put8(d, count > 255 ? 0 : static_cast<unsigned>(count));
+    d.insert(d.end(), packets.begin(), packets.end());
+  }
+  return Raw(kByteRun, std::move(d));
+}
+
+// First changed line, line count up to the last changed line, then per
+// line a packet count byte and packets of (skip, c): c > 0 literal bytes,
+// c < 0 one byte repeated.
+Chunk Chunk::DeltaFliFrom(const Image& before, const Image& after) {
+  RequireSameSize(before, after);
+  std::vector<Bytes> lines(static_cast<size_t>(after.height));
+  int first = -1, last = -1;
+  for (int y = 0; y < after.height; ++y) {
+    const std::vector<std::uint8_t> b(Line(before, y), Line(before, y) + before.width);
+    const std::vector<std::uint8_t> a(Line(after, y), Line(after, y) + after.width);
+    const auto packets = LinePackets(b, a, 127, 128, 2);
+    if (packets.empty()) {
+      lines[y].push_back(0);
+      continue;
+    }
+    int count = 0;
+    Bytes body = EncodeFliLine(packets, count);
+    // A packet count is one byte: a busy line is sent as plain literals of
+    // everything from its first to its last change instead.
+    if (count > 255) body = EncodeFliLine(LinePackets(b, a, 127, 1, static_cast<int>(a.size())), count);
+    if (count > 255)
+      throw std::length_error("flicwriter: DELTA_FLI line needs more than 255 packets");
+    lines[y].push_back(static_cast<std::uint8_t>(count));
+    lines[y].insert(lines[y].end(), body.begin(), body.end());
+    if (first < 0) first = y;
+    last = y;
+  }
+  Bytes d;
+  Put16(d, first < 0 ? 0 : static_cast<unsigned>(first));
+  Put16(d, first < 0 ? 0 : static_cast<unsigned>(last - first + 1));
+  for (int y = first; y >= 0 && y <= last; ++y) d.insert(d.end(), lines[y].begin(), lines[y].end());
+  return Raw(kDeltaFli, std::move(d));
+}
+
+// Line count (lines that carry a packet count), then per changed line:
+// line-skip opcodes for the unchanged lines before it, the last-pixel
+// opcode when the width is odd and that pixel changed, the packet count,
+// and packets of (skip, c): c > 0 literal words, c < 0 one word repeated.
+Chunk Chunk::DeltaFlcFrom(const Image& before, const Image& after) {
+  RequireSameSize(before, after);
+  const bool odd = after.width % 2 != 0;
+  Bytes body;
+  int lineCount = 0;
+  int skipped = 0;
+  for (int y = 0; y < after.height; ++y) {
+    const auto packets = LinePackets(Words(before, y), Words(after, y), 127, 128, 1);
+    const int lastX = after.width - 1;
+    const bool lastChanged = odd && Line(before, y)[lastX] != Line(after, y)[lastX];
+    if (packets.empty() && !lastChanged) {
+      ++skipped;
+      continue;
+    }
+    for (; skipped > 0; skipped -= std::min(skipped, 16384))
+      Put16(body, static_cast<std::uint16_t>(-std::min(skipped, 16384)));
+    if (lastChanged) Put16(body, 0x8000u | Line(after, y)[lastX]);
+    int count = 0;
+    const Bytes line = EncodeFlcLine(packets, count);
+    if (count > 0x7FFF)
+      throw std::length_error("flicwriter: DELTA_FLC line needs too many packets");
+    Put16(body, static_cast<unsigned>(count));
+    body.insert(body.end(), line.begin(), line.end());
+    ++lineCount;
+  }
+  if (lineCount > 0xFFFF)
+    throw std::length_error("flicwriter: DELTA_FLC with too many lines");
+  Bytes d;
+  Put16(d, static_cast<unsigned>(lineCount));
+  d.insert(d.end(), body.begin(), body.end());
+  return Raw(kDeltaFlc, std::move(d));
+}
+
+// --- the file --------------------------------------------------------------
+
+FlicWriter::FlicWriter(int width, int height, bool fliLayout)
+    : width_(width), height_(height), fli_(fliLayout), speed_(fliLayout ? 5 : 40) {}
+
+FlicWriter& FlicWriter::Speed(std::uint32_t speed) {
+  speed_ = speed;
+  return *this;
+}
+FlicWriter& FlicWriter::Magic(std::uint16_t magic) {
+  magic_ = magic;
+  return *this;
+}
+FlicWriter& FlicWriter::Frames(std::uint16_t frames) {
+  frames_ = frames;
+  return *this;
+}
+FlicWriter& FlicWriter::Size(std::uint32_t size) {
+  size_ = size;
+  return *this;
+}
+FlicWriter& FlicWriter::FirstFrameOffset(std::int32_t offset) {
+  first_ = offset;
+  return *this;
+}
+FlicWriter& FlicWriter::SecondFrameOffset(std::int32_t offset) {
+  second_ = offset;
+  return *this;
+}
+FlicWriter& FlicWriter::Depth(std::uint16_t depth) {
+  depth_ = depth;
+  return *this;
+}
+
+FlicWriter& FlicWriter::AddFrame(Frame frame) {
+  frames_list_.push_back(std::move(frame));
+  return *this;
+}
+
+FlicWriter& FlicWriter::AddFrame(std::vector<Chunk> chunks) {
+  Frame f;
+  f.chunks = std::move(chunks);
+  return AddFrame(std::move(f));
+}
+
+FlicWriter& FlicWriter::AddImageFrame(const Image& image, const std::vector<Rgb>* palette) {
+  std::vector<Chunk> chunks;
+  if (palette) {
+    PalettePacket packet;
+    packet.colours = *palette;
+    if (fli_) {
+      for (Rgb& c : packet.colours) c = {static_cast<std::uint8_t>(c.r >> 2),
+                                         static_cast<std::uint8_t>(c.g >> 2),
+                                         static_cast<std::uint8_t>(c.b >> 2)};
+      chunks.push_back(Chunk::Color64({packet}));
+    } else {
+      chunks.push_back(Chunk::Color256({packet}));
+    }
+  }
+  if (images_.empty())
+    chunks.push_back(Chunk::ByteRunFrom(image));
+  else if (fli_)
+    chunks.push_back(Chunk::DeltaFliFrom(images_.back(), image));
+  else
+    chunks.push_back(Chunk::DeltaFlcFrom(images_.back(), image));
+  images_.push_back(image);
+  return AddFrame(std::move(chunks));
+}
+
+FlicWriter& FlicWriter::AddRingFrame() {
+  if (images_.empty())
+    throw std::logic_error("flicwriter: AddRingFrame before any AddImageFrame");
+  // The ring frame is not counted in the header's frames.
+  if (frames_ < 0) frames_ = static_cast<std::int64_t>(frames_list_.size());
+  const Image& last = images_.back();
+  const Image& first = images_.front();
+  return AddFrame({fli_ ? Chunk::DeltaFliFrom(last, first) : Chunk::DeltaFlcFrom(last, first)});
+}
+
+FlicWriter& FlicWriter::AppendRaw(const Bytes& bytes) {
+  tail_.insert(tail_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+std::int64_t FlicWriter::FrameOffset(size_t index) const {
+  if (index > frames_list_.size()) return -1;
+  std::int64_t offset = kHeaderSize;
+  for (size_t i = 0; i < index; ++i) offset += static_cast<std::int64_t>(FrameLength(frames_list_[i]));
+  return offset;
+}
+
+Bytes FlicWriter::Build() const {
+  Bytes out(kHeaderSize, 0);
+  for (const Frame& f : frames_list_) {
+    const size_t length = FrameLength(f);
+    Put32(out, static_cast<std::uint32_t>(f.sizeOverride >= 0 ? f.sizeOverride
+                                                               : static_cast<std::int64_t>(length)));
+    Put16(out, f.type);
+    Put16(out, static_cast<unsigned>(f.chunkCountOverride >= 0 ? f.chunkCountOverride
+                                                                : static_cast<std::int64_t>(f.chunks.size())));
+    out.resize(out.size() + 8, 0);
+    for (const Chunk& c : f.chunks) {
+      const std::int64_t size = c.sizeOverride >= 0
+                                    ? c.sizeOverride
+                                    : static_cast<std::int64_t>(kChunkHeaderSize + c.data.size());
+      Put32(out, static_cast<std::uint32_t>(size));
+      Put16(out, c.type);
+      out.insert(out.end(), c.data.begin(), c.data.end());
+    }
+  }
+  out.insert(out.end(), tail_.begin(), tail_.end());
+
+  const std::int64_t secondDefault = frames_list_.size() >= 2 ? FrameOffset(1) : FrameOffset(0);
+  Poke32(out, 0, static_cast<std::uint32_t>(size_ >= 0 ? size_ : static_cast<std::int64_t>(out.size())));
+  Poke16(out, 4, static_cast<unsigned>(magic_ >= 0 ? magic_ : (fli_ ? 0xAF11 : 0xAF12)));
+  Poke16(out, 6, static_cast<unsigned>(frames_ >= 0 ? frames_ : static_cast<std::int64_t>(frames_list_.size())));
+  Poke16(out, 8, static_cast<unsigned>(width_));
+  Poke16(out, 10, static_cast<unsigned>(height_));
+  Poke16(out, 12, depth_);
+  Poke16(out, 14, fli_ ? 0 : 3);  // FLC: finished and looped
+  Poke32(out, 16, speed_);
+  if (!fli_) {
+    Poke16(out, 38, 1);  // aspect 1:1
+    Poke16(out, 40, 1);
+  }
+  // The FLI layout keeps both offsets 0 (frame 1 follows the header).
+  const std::int64_t first = first_ != kUnsetOffset ? first_ : (fli_ ? 0 : FrameOffset(0));
+  const std::int64_t second = second_ != kUnsetOffset ? second_ : (fli_ ? 0 : secondDefault);
+  Poke32(out, 80, static_cast<std::uint32_t>(first));
+  Poke32(out, 84, static_cast<std::uint32_t>(second));
+  return out;
+}
+
+bool FlicWriter::WriteTo(const std::string& path) const {
+  const Bytes bytes = Build();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// --- scratch files and samples ---------------------------------------------
+
+TempFile::TempFile(const Bytes& bytes, const std::string& suffix) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/zoetra-XXXXXX" + suffix;
+  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) throw std::runtime_error("flicwriter: cannot create a file in " + name);
+  path_ = name;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (done != bytes.size()) {
+    ::unlink(path_.c_str());
+    throw std::runtime_error("flicwriter: cannot write " + path_);
+  }
+}
+
+TempFile::~TempFile() { ::unlink(path_.c_str()); }
+
+std::string SamplesDir() {
+  std::error_code ec;
+  const char* env = std::getenv("ZOETRA_SAMPLES");
+  const std::string dir = env && *env ? env : ZOETRA_SAMPLES_DIR;
+  return std::filesystem::is_directory(dir, ec) ? dir : "";
+}
+
+}  // namespace flicwriter

@@ -1,0 +1,135 @@
+// TFileStream and FileExists on real files in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system.h"
+
+using platform::EFOpenError;
+using platform::EReadError;
+using platform::FileExists;
+using platform::fmOpenRead;
+using platform::TFileStream;
+
+namespace {
+
+class FileStreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zoetra-system-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
+
+std::string OpenErrorOf(const std::string& path) {
+  try {
+    TFileStream stream(path, fmOpenRead);
+  } catch (const EFOpenError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST_F(FileStreamTest, ReadsFromPositionAndStopsAtTheEnd) {
+  const std::string path = Write("short.bin", "hello world");
+  TFileStream stream(path, fmOpenRead);
+  EXPECT_EQ(stream.FileName(), path);
+  EXPECT_EQ(stream.Size(), 11);
+
+  char buffer[64] = {};
+  EXPECT_EQ(stream.Read(buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+  EXPECT_EQ(stream.Position(), 5);
+
+  // A request past the end copies what there is, and leaves the rest of the
+  // buffer alone.
+  std::fill(std::begin(buffer), std::end(buffer), '#');
+  EXPECT_EQ(stream.Read(buffer, sizeof buffer), 6);
+  EXPECT_EQ(std::string(buffer, 7), " world#");
+  EXPECT_EQ(stream.Position(), 11);
+
+  EXPECT_EQ(stream.Read(buffer, 4), 0);
+  stream.SetPosition(100);
+  EXPECT_EQ(stream.Read(buffer, 4), 0);
+  EXPECT_EQ(stream.Position(), 100);
+
+  stream.SetPosition(6);
+  EXPECT_EQ(stream.Read(buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), "world");
+}
+
+TEST_F(FileStreamTest, ReadsALargeBlockWhole) {
+  std::string content(3 << 20, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  TFileStream stream(Write("large.bin", content), fmOpenRead);
+  std::string buffer(content.size() + 10, 'x');
+  EXPECT_EQ(stream.Read(buffer.data(), static_cast<int>(buffer.size())),
+            static_cast<int>(content.size()));
+  EXPECT_EQ(buffer.substr(0, content.size()), content);
+}
+
+TEST_F(FileStreamTest, RefusesWhatCannotBeOpened) {
+  EXPECT_EQ(OpenErrorOf(dir_.string()),
+            "Cannot open file \"" + dir_.string() + "\": Is a directory");
+  const std::string missing = Path("missing.fli");
+  EXPECT_EQ(OpenErrorOf(missing),
+            "Cannot open file \"" + missing + "\": No such file or directory");
+}
+
+TEST_F(FileStreamTest, RefusesAnUnreadableFile) {
+  const std::string path = Write("locked.fli", "FLIC");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const int probe = ::open(path.c_str(), O_RDONLY);
+  if (probe >= 0) {
+    ::close(probe);
+    GTEST_SKIP() << "this user reads files without read permission (root)";
+  }
+  EXPECT_EQ(OpenErrorOf(path), "Cannot open file \"" + path + "\": Permission denied");
+}
+
+TEST_F(FileStreamTest, ReadErrorNamesTheFileAndTheCause) {
+  // A pipe opens but cannot be read at a position.
+  const std::string path = Path("pipe");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);  // no wait for a peer
+  ASSERT_GE(writer, 0);
+  TFileStream stream(path, fmOpenRead);
+  char buffer[4];
+  try {
+    stream.Read(buffer, sizeof buffer);
+    ADD_FAILURE() << "no EReadError";
+  } catch (const EReadError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot read file \"" + path + "\": Illegal seek");
+  }
+  EXPECT_EQ(stream.Position(), 0);
+  ::close(writer);
+}
+
+TEST_F(FileStreamTest, FileExistsForFilesAndDirectories) {
+  EXPECT_TRUE(FileExists(Write("a.fli", "x")));
+  EXPECT_TRUE(FileExists(Write("empty.fli", "")));
+  EXPECT_TRUE(FileExists(dir_.string()));
+  EXPECT_FALSE(FileExists(Path("missing.fli")));
+  EXPECT_FALSE(FileExists(""));
+}
