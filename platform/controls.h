@@ -230,6 +230,27 @@ class TCustomControl : public TWinControl {
   friend class TForm;
 };
 
+namespace internal {
+
+// The live forms, for FindForm: a member of TForm keeps its form listed from
+// construction to destruction. UI thread only.
+class FormLink {
+ public:
+  explicit FormLink(TForm* form) : form_(form) { Forms().push_back(form); }
+  ~FormLink() { std::erase(Forms(), form_); }
+  FormLink(const FormLink&) = delete;
+  FormLink& operator=(const FormLink&) = delete;
+  static std::vector<TForm*>& Forms() {
+    static auto* forms = new std::vector<TForm*>;  // never destroyed
+    return *forms;
+  }
+
+ private:
+  TForm* form_;
+};
+
+}  // namespace internal
+
 // A top-level window: owns the framebuffer its controls draw into.
 class TForm : public TComponent {
  public:
@@ -270,6 +291,16 @@ class TForm : public TComponent {
   HWND handle_;
   std::vector<TControl*> controls_;
   bool needs_paint_ = false;
+  internal::FormLink link_{this};
 };
+
+// The form whose window is topLevel, or nullptr: how a display back-end
+// finds the form an input or window event belongs to. UI thread.
+inline TForm* FindForm(HWND topLevel) {
+  if (!topLevel) return nullptr;
+  for (TForm* form : internal::FormLink::Forms())
+    if (form->Handle() == topLevel) return form;
+  return nullptr;
+}
 
 }  // namespace platform

@@ -45,7 +45,6 @@ constexpr int kKindShift = 48;
 constexpr std::uintptr_t kDCKind = 1;
 constexpr std::uintptr_t kBitmapKind = 2;
 constexpr std::uintptr_t kPaletteKind = 3;
-constexpr int kStockPaletteEntries = 20;
 constexpr int kBlackOnWhite = 1;
 constexpr int kHalftone = 4;
 

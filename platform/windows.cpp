@@ -293,13 +293,15 @@ bool DestroyWindow(HWND window) {
     bool top;
     {
       std::lock_guard lock(t.mutex);
-      top = t.windows.at(id).kind == WindowKind::kTopLevel;
+      Window* w = Find(t, HWND{id});
+      top = w && w->kind == WindowKind::kTopLevel;
     }
     if (top) CurrentDisplayBackend()->WindowDestroyed(HWND{id});
   }
   std::lock_guard lock(t.mutex);
-  const std::uintptr_t parent = t.windows.at(window.value).parent;
-  if (Window* p = Find(t, HWND{parent})) std::erase(p->children, window.value);
+  Window* w = Find(t, window);
+  if (!w) return false;  // destroyed meanwhile
+  if (Window* p = Find(t, HWND{w->parent})) std::erase(p->children, window.value);
   for (std::uintptr_t id : doomed) t.windows.erase(id);
   std::erase_if(t.queue, [&](const MSG& m) {
     return std::find(doomed.begin(), doomed.end(), m.hwnd.value) !=

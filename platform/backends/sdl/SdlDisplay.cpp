@@ -1,0 +1,386 @@
+// The SDL2 display back-end (see SdlDisplay.h).
+//
+// Everything but Wake runs on the UI thread, which is the thread that
+// initialised SDL's video, as SDL requires. Handlers that the events call
+// (OnKeyDown, Click, a Paint) may delete forms and controls, so every event
+// finds its form again by window, and a control is used only while its form
+// still lists it.
+#include "platform/backends/sdl/SdlDisplay.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/controls.h"
+#include "platform/windows.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kHwndKey = "platform.hwnd";
+// Events handled by one PumpEvents at most: handlers may cause new ones
+// (a resize does), and the UI loop must get back to its hand-overs.
+constexpr int kMaxEventsPerPump = 512;
+
+std::string& ErrorText() {
+  static auto* text = new std::string;
+  return *text;
+}
+
+int KeyCode(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    default: return 0;
+  }
+}
+
+TShiftState KeyModifiers() {
+  const SDL_Keymod mods = SDL_GetModState();
+  TShiftState shift = 0;
+  if (mods & KMOD_SHIFT) shift |= ssShift;
+  if (mods & KMOD_ALT) shift |= ssAlt;
+  if (mods & KMOD_CTRL) shift |= ssCtrl;
+  return shift;
+}
+
+bool MouseButtonOf(Uint8 sdlButton, TMouseButton* button, TShiftFlag* flag) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: *button = TMouseButton::mbLeft; *flag = ssLeft; return true;
+    case SDL_BUTTON_RIGHT: *button = TMouseButton::mbRight; *flag = ssRight; return true;
+    case SDL_BUTTON_MIDDLE: *button = TMouseButton::mbMiddle; *flag = ssMiddle; return true;
+    default: return false;
+  }
+}
+
+// The control if the form of `top` still holds it.
+TControl* LiveControl(HWND top, TControl* control) {
+  TForm* form = FindForm(top);
+  if (!form || !control) return nullptr;
+  const auto& controls = form->Controls();
+  return std::find(controls.begin(), controls.end(), control) != controls.end() ? control
+                                                                               : nullptr;
+}
+
+bool Inside(const TControl* c, int x, int y) {
+  return x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() &&
+         y < c->Top() + c->Height();
+}
+
+class SdlDisplay;
+SdlDisplay* g_installed = nullptr;  // UI thread
+
+class SdlDisplay final : public DisplayBackend {
+ public:
+  explicit SdlDisplay(Uint32 wakeEvent) : wake_event_(wakeEvent) {}
+  ~SdlDisplay() override {
+    if (g_installed == this) g_installed = nullptr;
+    closed_.store(true);
+    for (const Entry& e : windows_) SDL_DestroyWindow(e.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  void WindowCreated(HWND top) override {
+    Framebuffer fb;
+    if (!GetFramebuffer(top, &fb)) return;
+    SDL_Window* window = SDL_CreateWindow(
+        GetWindowTitle(top).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        std::max(fb.width, 1), std::max(fb.height, 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window) return;  // the window then exists only in memory
+    SDL_SetWindowData(window, kHwndKey, reinterpret_cast<void*>(top.value));
+    windows_.push_back({top, window});
+  }
+
+  void WindowDestroyed(HWND top) override {
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [&](const Entry& e) { return e.top == top; });
+    if (it == windows_.end()) return;
+    SDL_DestroyWindow(it->window);
+    windows_.erase(it);
+    if (mouse_.top == top) mouse_ = {};
+  }
+
+  void WindowShown(HWND top, bool visible) override {
+    SDL_Window* window = WindowOf(top);
+    if (!window) return;
+    if (visible) {
+      SDL_ShowWindow(window);
+      Present(top);
+    } else {
+      SDL_HideWindow(window);
+    }
+  }
+
+  void WindowResized(HWND top) override {
+    SDL_Window* window = WindowOf(top);
+    Framebuffer fb;
+    if (!window || !GetFramebuffer(top, &fb) || fb.width < 1 || fb.height < 1) return;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != fb.width || h != fb.height) SDL_SetWindowSize(window, fb.width, fb.height);
+  }
+
+  void TitleChanged(HWND top) override {
+    if (SDL_Window* window = WindowOf(top)) SDL_SetWindowTitle(window, GetWindowTitle(top).c_str());
+  }
+
+  // Copies the framebuffer onto the window's surface and hands it to the
+  // display server; SDL waits until the server has it.
+  void Present(HWND top) override {
+    SDL_Window* window = WindowOf(top);
+    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN)) return;
+    Framebuffer fb;
+    if (!GetFramebuffer(top, &fb) || fb.width < 1 || fb.height < 1) return;
+    SDL_Surface* screen = SDL_GetWindowSurface(window);
+    if (!screen) return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        fb.pixels, fb.width, fb.height, 32, fb.pitch * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    if (screen->w > fb.width || screen->h > fb.height)
+      SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_Rect at{0, 0, fb.width, fb.height};
+    SDL_BlitSurface(source, nullptr, screen, &at);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window);
+  }
+
+  bool PumpEvents(int timeoutMs) override {
+    SDL_Event event;
+    bool got = timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) != 0
+                             : SDL_PollEvent(&event) != 0;
+    bool handled = false;
+    for (int n = 0; got && n < kMaxEventsPerPump; ++n) {
+      handled |= Handle(event);
+      got = SDL_PollEvent(&event) != 0;
+    }
+    return handled;
+  }
+
+  void Wake() override {
+    if (closed_.load() || wake_pending_.exchange(true)) return;
+    SDL_Event event{};
+    event.type = wake_event_;
+    if (SDL_PushEvent(&event) != 1) wake_pending_.store(false);
+  }
+
+  bool ShowMessageBox(const std::string& text) override {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Zoetra", text.c_str(),
+                                    nullptr) == 0;
+  }
+
+  SDL_Window* WindowOf(HWND top) const {
+    for (const Entry& e : windows_)
+      if (e.top == top) return e.window;
+    return nullptr;
+  }
+
+ private:
+  struct Entry {
+    HWND top;
+    SDL_Window* window;
+  };
+
+  // The pointer's state: which buttons are down, the control that took the
+  // first press (it gets every move and release until all are up), and the
+  // control a left press may turn into a Click.
+  struct MouseState {
+    HWND top;
+    TControl* capture = nullptr;
+    TControl* clicked = nullptr;
+    TShiftState buttons = 0;
+  };
+
+  HWND TopOfWindowId(Uint32 id) const {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (!window) return HWND{};
+    for (const Entry& e : windows_)
+      if (e.window == window) return e.top;
+    return HWND{};
+  }
+
+  // Key events name no window while SDL has not seen the focus arrive (no
+  // window manager); with one window there is no doubt where they go.
+  HWND TopForKeys(Uint32 id) const {
+    if (HWND top = TopOfWindowId(id)) return top;
+    return windows_.size() == 1 ? windows_.front().top : HWND{};
+  }
+
+  bool Handle(const SDL_Event& event) {
+    if (event.type == wake_event_) {
+      wake_pending_.store(false);
+      return true;
+    }
+    switch (event.type) {
+      case SDL_WINDOWEVENT: return OnWindowEvent(event.window);
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: return OnButton(event.button);
+      case SDL_MOUSEMOTION: return OnMotion(event.motion);
+      case SDL_KEYDOWN: return OnKey(event.key);
+      default: return false;  // SDL_QUIT too: closing is per window
+    }
+  }
+
+  bool OnWindowEvent(const SDL_WindowEvent& e) {
+    const HWND top = TopOfWindowId(e.windowID);
+    if (!top) return false;
+    TForm* form = FindForm(top);
+    switch (e.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+        if (form)
+          form->PaintAll();
+        else
+          Present(top);
+        return true;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (form) {
+          form->SetClientSize(e.data1, e.data2);
+          if ((form = FindForm(top)) != nullptr) form->PaintAll();
+        } else {
+          SetWindowPos(top, 0, 0, e.data1, e.data2);
+          Present(top);
+        }
+        return true;
+      case SDL_WINDOWEVENT_CLOSE:
+        if (!form) return false;
+        if (form->OnClose)
+          form->OnClose(form);
+        else
+          form->Hide();
+        return true;
+      case SDL_WINDOWEVENT_LEAVE:
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  // Where a pointer event goes: the captured control, else the control
+  // under the pointer.
+  TControl* Target(HWND top, int x, int y) {
+    if (mouse_.top == top) {
+      if (TControl* captured = LiveControl(top, mouse_.capture)) return captured;
+    }
+    TForm* form = FindForm(top);
+    return form ? form->ControlAt(x, y) : nullptr;
+  }
+
+  bool OnButton(const SDL_MouseButtonEvent& e) {
+    const HWND top = TopOfWindowId(e.windowID);
+    TMouseButton button;
+    TShiftFlag flag;
+    if (!top || !FindForm(top) || !MouseButtonOf(e.button, &button, &flag)) return false;
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    if (mouse_.top != top) mouse_ = {top};
+    TControl* control = Target(top, e.x, e.y);
+    if (down) {
+      mouse_.buttons |= flag;
+      if (!LiveControl(top, mouse_.capture)) mouse_.capture = control;
+    } else {
+      mouse_.buttons &= ~static_cast<TShiftState>(flag);
+    }
+    TShiftState shift = KeyModifiers() | mouse_.buttons;
+    if (down && !control) return true;
+    if (!control) {
+      if (!mouse_.buttons) mouse_.capture = mouse_.clicked = nullptr;
+      return true;
+    }
+    const int x = e.x - control->Left();
+    const int y = e.y - control->Top();
+    if (down) {
+      const bool dbl = button == TMouseButton::mbLeft && e.clicks >= 2 && e.clicks % 2 == 0;
+      mouse_.clicked = button == TMouseButton::mbLeft && !dbl ? control : nullptr;
+      if (dbl) {
+        shift |= ssDouble;
+        control->DblClick();
+        if (!LiveControl(top, control)) return true;
+      }
+      control->MouseDown(button, shift, x, y);
+      return true;
+    }
+    if (button == TMouseButton::mbLeft && mouse_.clicked == control && Inside(control, e.x, e.y)) {
+      mouse_.clicked = nullptr;
+      control->Click();
+      if (!LiveControl(top, control)) return true;
+    }
+    control->MouseUp(button, shift, x, y);
+    if (!mouse_.buttons) mouse_.capture = mouse_.clicked = nullptr;
+    return true;
+  }
+
+  bool OnMotion(const SDL_MouseMotionEvent& e) {
+    const HWND top = TopOfWindowId(e.windowID);
+    if (!top || !FindForm(top)) return false;
+    if (mouse_.top != top) mouse_ = {top};
+    TControl* control = Target(top, e.x, e.y);
+    if (!control) return false;
+    control->MouseMove(KeyModifiers() | mouse_.buttons, e.x - control->Left(),
+                       e.y - control->Top());
+    return true;
+  }
+
+  bool OnKey(const SDL_KeyboardEvent& e) {
+    const int key = KeyCode(e.keysym.sym);
+    TForm* form = FindForm(TopForKeys(e.windowID));
+    if (!key || !form || !form->OnKeyDown) return false;
+    form->OnKeyDown(form, key, KeyModifiers());
+    return true;
+  }
+
+  const Uint32 wake_event_;
+  std::atomic<bool> wake_pending_{false};
+  std::atomic<bool> closed_{false};
+  std::vector<Entry> windows_;
+  MouseState mouse_;
+};
+
+}  // namespace
+
+bool InstallSdlDisplay() {
+  if (g_installed && CurrentDisplayBackend() == g_installed) return true;
+  // Ctrl-C belongs to the host, not to an SDL_QUIT event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click that focuses the window still reaches the control.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    ErrorText() = SDL_GetError();
+    return false;
+  }
+  const Uint32 wakeEvent = SDL_RegisterEvents(1);
+  if (wakeEvent == static_cast<Uint32>(-1)) {
+    ErrorText() = "no SDL user event left";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  auto display = std::make_unique<SdlDisplay>(wakeEvent);
+  SdlDisplay* installed = display.get();
+  SetDisplayBackend(std::move(display));
+  g_installed = installed;
+  return true;
+}
+
+const char* SdlDisplayError() { return ErrorText().c_str(); }
+
+SDL_Window* SdlWindowOf(HWND topLevel) {
+  if (!g_installed || CurrentDisplayBackend() != g_installed) return nullptr;
+  return g_installed->WindowOf(topLevel);
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The SDL2 display back-end: every top-level window of the stand-in is a
+// real window on the screen.
+//
+//   if (!platform::InstallSdlDisplay()) { /* no display: stay headless */ }
+//   platform::TForm form(nullptr, 320, 200, "title");
+//   form.Show();                         // a real window, painted
+//   platform::Application->Run();        // events reach the form
+//
+// What it does with the stand-in's windows:
+//  - Each top-level window gets a resizable SDL window, hidden until the
+//    window is shown, titled with GetWindowTitle. Its framebuffer is copied
+//    onto the SDL window's surface when the stand-in presents it (at the end
+//    of the outermost paint), so a direct Paint is on the screen when it
+//    returns.
+//  - PumpEvents turns SDL events into the stand-in's calls:
+//      exposed          the form's PaintAll
+//      resized          the form's SetClientSize (the framebuffer follows,
+//                       then OnResize), then PaintAll
+//      close button     the form's OnClose (none set: the form hides)
+//      mouse            TForm::ControlAt under the pointer, then the
+//                       control's MouseDown/MouseMove/MouseUp in control
+//                       coordinates; the control that took a button press
+//                       receives moves and the release until the last button
+//                       is up. A left press and release on one control is a
+//                       Click; a second press in SDL's double-click time is a
+//                       DblClick (and a MouseDown with ssDouble), not a Click.
+//      keys             the form's OnKeyDown with a VK_ code below (keys
+//                       without one are not reported)
+//    Windows that belong to no form are presented but get no input.
+//  - Wake (from any thread) pushes one SDL user event, so a PumpEvents that
+//    waits returns at once: hand-overs of the play thread run promptly.
+//  - ShowMessageBox: SDL_ShowSimpleMessageBox.
+// SDL's own signal handlers are switched off: Ctrl-C is the host's to handle.
+#pragma once
+
+#include "platform/types.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+// Key codes that OnKeyDown receives from the SDL back-end: the framework's
+// virtual-key values. Letters and digits are their capital ASCII codes.
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_F = 'F';
+constexpr int VK_Q = 'Q';
+constexpr int VK_S = 'S';
+
+// Initialises SDL's video and installs the back-end (replacing the current
+// one, which is destroyed). Call it on the UI thread before any window is
+// made and before threads start. False, with nothing installed, when SDL
+// cannot open a display; SdlDisplayError() then tells why.
+bool InstallSdlDisplay();
+const char* SdlDisplayError();
+
+// The SDL window that shows a top-level window; nullptr when the SDL
+// back-end is not installed or the window has none. For what the stand-in
+// has no call for (a window icon) and for tests.
+SDL_Window* SdlWindowOf(HWND topLevel);
+
+}  // namespace platform
