@@ -47,6 +47,7 @@ void TZoetra::Open() {
     // The control may already have had this size; the surface must too.
     Surface->Resize(FlicWidth, FlicHeight);
   }
+  MarkSurfaceDirty();  // a new bitmap's contents are not known
   Speed = PlaySpeed(FlicMagic, DesignSpeed);
 
   try {
@@ -113,7 +114,7 @@ void TZoetra::WalkFirstFrame() {
         ErrorCode = ZoetraError::ChunkNotRendered;
         break;
       case FlicChunk::Black:
-        Surface->Clear();
+        ClearSurface();
         ShowAndPaint();
         break;
       case FlicChunk::ByteRun:

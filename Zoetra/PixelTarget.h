@@ -6,6 +6,9 @@
 // buffer, and nothing at all when the surface has no bitmap. A run is
 // clipped once at its start, then copied or filled in one call; runs only
 // ever grow rightwards from x >= 0, so only their right end needs clipping.
+//
+// The rows handed out are reported to the player when the target goes, so
+// that a BLACK chunk clears only what was drawn since the last clear.
 #pragma once
 
 #include <algorithm>
@@ -14,17 +17,95 @@
 
 #include "Zoetra/Zoetra.h"
 
-// Runs are short (a FLIC packet moves at most 256 bytes, most move under
-// 16), so a call to memcpy or a string instruction costs more than the
-// copy. These use fixed-size moves, the last one overlapping the one
-// before, and never touch a byte outside [out, out + n).
-inline void CopyRun(std::uint8_t* out, const std::uint8_t* in, std::int32_t n) {
+class TPixelTarget {
+ public:
+  explicit TPixelTarget(TZoetra& player) : player_(player) {
+    const TFlicSurface& surface = *player.Surface;
+    pixels_ = surface.Pixels();
+    stride_ = surface.Stride();
+    if (pixels_ == nullptr) return;
+    width_ = std::min<std::int32_t>(player.FlicWidth, surface.ReadWidth());
+    height_ = std::min<std::int32_t>(player.FlicHeight, surface.ReadHeight());
+  }
+
+  ~TPixelTarget() {
+    if (lowRow_ <= highRow_) player_.MarkRowsWritten(lowRow_, highRow_);
+  }
+  TPixelTarget(const TPixelTarget&) = delete;
+  TPixelTarget& operator=(const TPixelTarget&) = delete;
+
+  // Width of the writable area (0 when the surface has no bitmap).
+  std::int32_t Width() const { return width_; }
+
+  // One surface row, ready for clipped runs. A row outside the writable
+  // area takes no pixels (its width is 0) but still consumes its data.
+  struct Row {
+    std::uint8_t* pixels = nullptr;
+    std::int32_t width = 0;
+
+    void Copy(std::int32_t x, const std::uint8_t* source, std::int32_t count) const {
+      if (x >= width) return;
+      CopyBytes(pixels + x, source, std::min(count, width - x));
+    }
+    void Fill(std::int32_t x, std::uint8_t value, std::int32_t count) const {
+      if (x >= width) return;
+      FillBytes(pixels + x, value, std::min(count, width - x));
+    }
+    // count pairs of bytes, first then second, starting at x.
+    void FillPairs(std::int32_t x, std::uint8_t first, std::uint8_t second,
+                   std::int32_t count) const;
+  };
+
+  Row SurfaceRow(std::int32_t row) const {
+    if (row < 0 || row >= height_) return {};
+    lowRow_ = std::min(lowRow_, row);
+    highRow_ = std::max(highRow_, row);
+    return {pixels_ + static_cast<std::ptrdiff_t>(row) * stride_, width_};
+  }
+
+ private:
+  // Runs are short (a packet moves at most 256 bytes, most under 16), so a
+  // call to memcpy or a string instruction costs more than the copy. These
+  // use fixed-size moves, the last overlapping the one before, and never
+  // touch a byte outside [out, out + n).
+  struct Bytes16 {
+    std::uint64_t low, high;
+  };
+  static void CopyBytes(std::uint8_t* out, const std::uint8_t* in, std::int32_t n);
+  static void FillBytes(std::uint8_t* out, std::uint8_t value, std::int32_t n);
+
+  TZoetra& player_;
+  mutable std::int32_t lowRow_ = INT32_MAX;
+  mutable std::int32_t highRow_ = -1;
+  std::uint8_t* pixels_ = nullptr;
+  std::int32_t stride_ = 0;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+};
+
+inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
+                                         std::uint8_t second,
+                                         std::int32_t count) const {
+  if (x >= width) return;
+  const std::int32_t bytes = std::min(2 * count, width - x);
+  std::uint8_t* out = pixels + x;
+  if (first == second) {
+    FillBytes(out, first, bytes);
+    return;
+  }
+  // Eight bytes a store; a pair never straddles a store because 8 is even.
+  const std::uint8_t pattern[8] = {first, second, first, second,
+                                   first, second, first, second};
+  std::int32_t i = 0;
+  for (; i + 8 <= bytes; i += 8) std::memcpy(out + i, pattern, 8);
+  for (; i < bytes; ++i) out[i] = (i & 1) ? second : first;
+}
+
+inline void TPixelTarget::CopyBytes(std::uint8_t* out, const std::uint8_t* in,
+                                    std::int32_t n) {
   const auto move = [&](std::int32_t at, auto word) {
     std::memcpy(&word, in + at, sizeof word);
     std::memcpy(out + at, &word, sizeof word);
-  };
-  struct Bytes16 {
-    std::uint64_t low, high;
   };
   if (n >= 16) {
     for (std::int32_t i = 0; i < n - 16; i += 16) move(i, Bytes16{});
@@ -42,11 +123,11 @@ inline void CopyRun(std::uint8_t* out, const std::uint8_t* in, std::int32_t n) {
   }
 }
 
-inline void FillRun(std::uint8_t* out, std::uint8_t value, std::int32_t n) {
+inline void TPixelTarget::FillBytes(std::uint8_t* out, std::uint8_t value,
+                                    std::int32_t n) {
   const std::uint64_t v8 = value * 0x0101010101010101ull;
-  const auto put = [&](std::int32_t at, auto word) { std::memcpy(out + at, &word, sizeof word); };
-  struct Bytes16 {
-    std::uint64_t low, high;
+  const auto put = [&](std::int32_t at, auto word) {
+    std::memcpy(out + at, &word, sizeof word);
   };
   if (n >= 16) {
     for (std::int32_t i = 0; i < n - 16; i += 16) put(i, Bytes16{v8, v8});
@@ -62,67 +143,4 @@ inline void FillRun(std::uint8_t* out, std::uint8_t value, std::int32_t n) {
     out[n / 2] = value;
     out[n - 1] = value;
   }
-}
-
-class TPixelTarget {
- public:
-  explicit TPixelTarget(const TZoetra& player) {
-    const TFlicSurface& surface = *player.Surface;
-    pixels_ = surface.Pixels();
-    stride_ = surface.Stride();
-    if (pixels_ == nullptr) return;
-    width_ = std::min<std::int32_t>(player.FlicWidth, surface.ReadWidth());
-    height_ = std::min<std::int32_t>(player.FlicHeight, surface.ReadHeight());
-  }
-
-  // Width of the writable area (0 when the surface has no bitmap).
-  std::int32_t Width() const { return width_; }
-
-  // One surface row, ready for clipped runs. A row outside the writable
-  // area takes no pixels (its width is 0) but still consumes its data.
-  struct Row {
-    std::uint8_t* pixels = nullptr;
-    std::int32_t width = 0;
-
-    void Copy(std::int32_t x, const std::uint8_t* source, std::int32_t count) const {
-      if (x >= width) return;
-      CopyRun(pixels + x, source, std::min(count, width - x));
-    }
-    void Fill(std::int32_t x, std::uint8_t value, std::int32_t count) const {
-      if (x >= width) return;
-      FillRun(pixels + x, value, std::min(count, width - x));
-    }
-    // count pairs of bytes, first then second, starting at x.
-    void FillPairs(std::int32_t x, std::uint8_t first, std::uint8_t second,
-                   std::int32_t count) const;
-  };
-
-  Row SurfaceRow(std::int32_t row) const {
-    if (row < 0 || row >= height_) return {};
-    return {pixels_ + static_cast<std::ptrdiff_t>(row) * stride_, width_};
-  }
-
- private:
-  std::uint8_t* pixels_ = nullptr;
-  std::int32_t stride_ = 0;
-  std::int32_t width_ = 0;
-  std::int32_t height_ = 0;
-};
-
-inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
-                                         std::uint8_t second,
-                                         std::int32_t count) const {
-  if (x >= width) return;
-  const std::int32_t bytes = std::min(2 * count, width - x);
-  std::uint8_t* out = pixels + x;
-  if (first == second) {
-    FillRun(out, first, bytes);
-    return;
-  }
-  // Eight bytes a store; a pair never straddles a store because 8 is even.
-  const std::uint8_t pattern[8] = {first, second, first, second,
-                                   first, second, first, second};
-  std::int32_t i = 0;
-  for (; i + 8 <= bytes; i += 8) std::memcpy(out + i, pattern, 8);
-  for (; i < bytes; ++i) out[i] = (i & 1) ? second : first;
 }

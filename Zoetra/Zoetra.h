@@ -172,6 +172,12 @@ class TZoetra : public platform::TCustomControl {
   void DecodeSS2Chunk();
   void RenderNextFrame();
 
+  // Rows of the surface written since it was last cleared. BLACK clears
+  // only those, so a file of many BLACK chunks costs no more than its bytes.
+  void MarkRowsWritten(std::int32_t lowRow, std::int32_t highRow);
+  void ClearSurface();
+  void MarkSurfaceDirty();
+
   // The file bytes actually held (FileBuffer holds FileBufferSize bytes).
   const std::uint8_t* FileData() const { return FileBuffer.get(); }
 
@@ -235,6 +241,8 @@ class TZoetra : public platform::TCustomControl {
   // Header values that nothing plays by, kept for tools (zoetra info).
   std::uint16_t FlicMagic = 0;
   std::uint16_t FlicDepth = 0;
+  std::int32_t DirtyLowRow = 0;
+  std::int32_t DirtyHighRow = -1;
 
  private:
   void GoToFrame(std::int32_t target);

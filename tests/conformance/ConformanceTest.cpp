@@ -102,6 +102,10 @@ TEST_P(FrameDigests, EveryListedFrameMatches) {
       ASSERT_EQ(d.paletteMd5, e.paletteMd5) << "first mismatch: frame " << e.frame << " (palette)";
     }
   }
+  // The last digest is the ring frame (listed or not), which turns the
+  // picture back into frame 1; a file without one shows frame 1 again.
+  EXPECT_EQ(got.back().indexMd5, got.front().indexMd5) << "ring frame";
+  EXPECT_EQ(got.back().paletteMd5, got.front().paletteMd5) << "ring frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, FrameDigests, testing::ValuesIn(Names(Table())), TestName);

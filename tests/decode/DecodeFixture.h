@@ -27,6 +27,7 @@ class DecodeTest : public ::testing::Test {
     if (player.Surface->Pixels())
       std::memset(player.Surface->Pixels(), fill,
                   static_cast<size_t>(player.Surface->ImageSize()));
+    player.MarkSurfaceDirty();  // written behind the decoders' back, as Open's new bitmap is
   }
 
   // The file buffer: 6 bytes standing in for the chunk header, then data.
@@ -40,6 +41,18 @@ class DecodeTest : public ::testing::Test {
       std::memcpy(player.FileBuffer.get() + prefix.size(), data.data(), data.size());
     player.FileBufferSize = static_cast<std::int32_t>(size);
     player.ChunkDataOffset = static_cast<std::int32_t>(prefix.size());
+  }
+
+  // A whole file in the buffer, navigation at frame 1 and the surface at
+  // the picture's size: what Open leaves, without Open's own first frame.
+  void Load(const flicwriter::FlicWriter& writer, int width, int height) {
+    const Bytes file = writer.Build();
+    Buffer(file, {});
+    player.FlicSize = static_cast<std::int32_t>(file.size());
+    player.FirstFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(0));
+    player.SecondFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(1));
+    player.NextFrameOffset = player.FirstFrameOffset;
+    Picture(width, height);
   }
 
   // FLIC line y (0 the top line), FlicWidth bytes.

@@ -86,6 +86,56 @@ TEST_F(DeltaTest, FliCountMinus128Writes128Pixels) {
   EXPECT_EQ(Line(0), want);
 }
 
+// Every literal and run length writes exactly its pixels: nothing before,
+// nothing after, at an odd column.
+TEST_F(DeltaTest, FliPacketsOfEveryLengthWriteExactlyTheirPixels) {
+  for (int n = 1; n <= 128; ++n) {
+    Picture(300, 2);
+    Bytes d = FliHeader(0, 2);
+    if (n <= 127) {
+      Append(d, {1, 3, static_cast<std::uint8_t>(n)});
+      for (int i = 0; i < n; ++i) d.push_back(static_cast<std::uint8_t>(i + 1));
+    } else {
+      Append(d, {0});
+    }
+    Append(d, {1, 5, Neg(n), 7});
+    ChunkData(d);
+    player.DecodeLCChunk();
+    const Bytes literal = Line(0), run = Line(1);
+    for (int x = 0; x < 300; ++x) {
+      const bool inLiteral = n <= 127 && x >= 3 && x < 3 + n;
+      ASSERT_EQ(literal[x], inLiteral ? x - 2 : kOld) << "literal of " << n << " at " << x;
+      ASSERT_EQ(run[x], x >= 5 && x < 5 + n ? 7 : kOld) << "run of " << n << " at " << x;
+    }
+  }
+}
+
+TEST_F(DeltaTest, FlcPacketsOfEveryLengthWriteExactlyTheirPixels) {
+  for (int n = 1; n <= 128; ++n) {
+    Picture(300, 3);
+    Bytes d = FlcHeader(3);
+    Op(d, n <= 127 ? 1 : 0);
+    if (n <= 127) {
+      Append(d, {3, static_cast<std::uint8_t>(n)});
+      for (int i = 0; i < 2 * n; ++i) d.push_back(static_cast<std::uint8_t>(i + 1));
+    }
+    Op(d, 1);
+    Append(d, {5, Neg(n), 7, 8});
+    Op(d, 1);
+    Append(d, {1, Neg(n), 9, 9});
+    ChunkData(d);
+    player.DecodeSS2Chunk();
+    const Bytes literal = Line(0), pairs = Line(1), same = Line(2);
+    for (int x = 0; x < 300; ++x) {
+      const bool inLiteral = n <= 127 && x >= 3 && x < 3 + 2 * n;
+      ASSERT_EQ(literal[x], inLiteral ? x - 2 : kOld) << "literal of " << n << " at " << x;
+      const bool inPairs = x >= 5 && x < 5 + 2 * n;
+      ASSERT_EQ(pairs[x], inPairs ? ((x - 5) % 2 ? 8 : 7) : kOld) << "pairs of " << n << " at " << x;
+      ASSERT_EQ(same[x], x >= 1 && x < 1 + 2 * n ? 9 : kOld) << "pairs of " << n << " at " << x;
+    }
+  }
+}
+
 // Packets past the line's end are clipped but consumed.
 TEST_F(DeltaTest, FliClipsPacketsToTheLine) {
   Picture(6, 2);

@@ -22,17 +22,6 @@ Image Pattern(int width, int height, int seed) {
 
 class RenderTest : public DecodeTest {
  protected:
-  // The file in the buffer, navigation at frame 1, the surface at the
-  // picture's size (what Open leaves, without Open's own first frame).
-  void Load(const FlicWriter& writer, int width, int height) {
-    file = writer.Build();
-    Buffer(file, {});
-    player.FlicSize = static_cast<std::int32_t>(file.size());
-    player.FirstFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(0));
-    player.SecondFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(1));
-    player.NextFrameOffset = player.FirstFrameOffset;
-    Picture(width, height);
-  }
   void ExpectPicture(const Image& image, const std::string& where) {
     for (int y = 0; y < image.height; ++y) {
       const auto begin = image.pixels.begin() + y * image.width;
@@ -47,7 +36,6 @@ class RenderTest : public DecodeTest {
     for (const platform::RGBQUAD& q : view.colours) Append(rgb, {q.rgbRed, q.rgbGreen, q.rgbBlue});
     return rgb;
   }
-  Bytes file;
 };
 
 TEST_F(RenderTest, UnknownChunkSets770AndTheFramesOtherChunksAreStillDrawn) {
@@ -155,3 +143,42 @@ TEST_F(RenderTest, ChunkWalkEndsWhereTheFileEnds) {
 }
 
 }  // namespace
+
+// BLACK clears what was drawn since the last clear, and only that: a frame
+// of many BLACK chunks costs no more than its bytes, and the picture is the
+// same as clearing everything each time.
+TEST_F(RenderTest, BlackAfterBlackOrAfterSmallDeltasClearsWhatWasDrawn) {
+  Image first(9, 6, 0);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 9; ++x) first.at(x, y) = static_cast<std::uint8_t>(1 + x + y);
+  Image dot(9, 6, 0);
+  dot.at(5, 3) = 42;
+  Image otherDot(9, 6, 0);
+  otherDot.at(1, 1) = 17;
+  FlicWriter w(9, 6);
+  std::vector<Chunk> chunks = {Chunk::FliCopy(first)};
+  for (int i = 0; i < 2000; ++i) chunks.push_back(Chunk::Black());
+  chunks.push_back(Chunk::DeltaFlcFrom(Image(9, 6, 0), dot));
+  chunks.push_back(Chunk::Black());
+  chunks.push_back(Chunk::DeltaFlcFrom(Image(9, 6, 0), otherDot));
+  w.AddFrame(std::move(chunks));
+  Load(w, 9, 6);
+  player.RenderNextFrame();
+  EXPECT_EQ(player.ErrorCode, 0);
+  ExpectPicture(otherDot, "copy, 2000 x BLACK, dot, BLACK, other dot");
+  for (int y = 0; y < 6; ++y) EXPECT_EQ(RowFill(y), Repeat(0, 3)) << "line " << y;
+}
+
+// A few hundred kilobytes of BLACK chunks on a large picture: each clear
+// after the first finds nothing drawn, so the frame ends at once instead of
+// clearing 64 MB 65535 times.
+TEST_F(RenderTest, ManyBlackChunksOnALargePictureEnd) {
+  FlicWriter w(8192, 8192);
+  std::vector<Chunk> chunks(65535, Chunk::Black());
+  w.AddFrame(std::move(chunks));
+  Load(w, 8192, 8192);
+  player.RenderNextFrame();
+  EXPECT_EQ(player.ErrorCode, 0);
+  EXPECT_EQ(player.Surface->ReadPixel(0, 0), 0);
+  EXPECT_EQ(player.Surface->ReadPixel(8191, 8191), 0);
+}

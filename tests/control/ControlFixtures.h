@@ -1,0 +1,203 @@
+// Shared by the control tests: small FLIC files whose pixels and colours
+// tell every position apart, reading the surface and a form's framebuffer,
+// and an independent walk of a file's frame records to check navigation
+// against.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Zoetra/Zoetra.h"
+#include "platform/controls.h"
+#include "platform/windows.h"
+#include "tests/support/FlicWriter.h"
+
+namespace ctl {
+
+using flicwriter::Bytes;
+using flicwriter::Chunk;
+using flicwriter::FlicWriter;
+using flicwriter::Image;
+using flicwriter::Rgb;
+
+// Entry i differs from every other entry in every component order.
+inline std::vector<Rgb> TestPalette(int salt = 0) {
+  std::vector<Rgb> p(256);
+  for (int i = 0; i < 256; ++i) {
+    p[i] = {static_cast<std::uint8_t>(i + salt), static_cast<std::uint8_t>(255 - i),
+            static_cast<std::uint8_t>(i * 37 + 11 + salt)};
+  }
+  return p;
+}
+
+// A picture whose pixels differ between neighbours and between a line and
+// its mirror line, so flips and shifts show.
+inline Image Pattern(int width, int height, int seed = 0) {
+  Image img(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      img.at(x, y) = static_cast<std::uint8_t>(x * 7 + y * 29 + seed + 1);
+  return img;
+}
+
+inline Chunk Palette256(const std::vector<Rgb>& colours) {
+  flicwriter::PalettePacket packet;
+  packet.colours = colours;
+  return Chunk::Color256({packet});
+}
+
+// An FLC of `frames` pictures (Pattern with seeds 0, 1, ...) and a ring
+// frame: frame 1 is COLOR_256 + BYTE_RUN, later frames DELTA_FLC.
+inline FlicWriter Animation(int width, int height, int frames) {
+  FlicWriter w(width, height);
+  const std::vector<Rgb> palette = TestPalette();
+  for (int k = 0; k < frames; ++k) w.AddImageFrame(Pattern(width, height, k), k == 0 ? &palette : nullptr);
+  w.AddRingFrame();
+  return w;
+}
+
+inline void Poke32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline std::int32_t Peek32(const Bytes& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+inline std::uint16_t Peek16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+inline Bytes ReadFileBytes(const std::string& path) {
+  Bytes bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::uint8_t buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// FLIC line y, pixel x of the surface (line 0 is the top line, the last row
+// of the bottom-up buffer).
+inline std::uint8_t SurfacePixel(const TFlicSurface& s, int x, int y) {
+  return s.Pixels()[static_cast<std::ptrdiff_t>(s.ReadHeight() - 1 - y) * s.Stride() + x];
+}
+
+inline bool SurfaceShows(const TFlicSurface& s, const Image& img) {
+  if (!s.Pixels() || s.ReadWidth() != img.width || s.ReadHeight() != img.height) return false;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (SurfacePixel(s, x, y) != img.at(x, y)) return false;
+  return true;
+}
+
+// A framebuffer pixel (0x00RRGGBB) of a colour.
+inline std::uint32_t Pixel32(const Rgb& c) {
+  return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+}
+
+constexpr std::uint32_t kSentinel = 0x00A5C3E1;
+
+// A form to paint on and a control placed on it at (kLeft, kTop). The
+// control goes before the form.
+struct Stage {
+  static constexpr int kLeft = 10;
+  static constexpr int kTop = 5;
+
+  explicit Stage(int formWidth = 200, int formHeight = 150)
+      : form(std::make_unique<platform::TForm>(nullptr, formWidth, formHeight)),
+        control(std::make_unique<TZoetra>(nullptr)) {
+    control->SetParent(form.get());
+    control->SetLeft(kLeft);
+    control->SetTop(kTop);
+    control->OnPaint = [this](platform::TObject*) { ++paints; };
+  }
+  ~Stage() {
+    control.reset();
+    form.reset();
+  }
+
+  platform::Framebuffer Frame() const {
+    platform::Framebuffer fb;
+    EXPECT_TRUE(platform::GetFramebuffer(form->Handle(), &fb));
+    return fb;
+  }
+  void FillFramebuffer(std::uint32_t value = kSentinel) {
+    platform::Framebuffer fb = Frame();
+    for (int y = 0; y < fb.height; ++y)
+      for (int x = 0; x < fb.width; ++x) fb.pixels[y * fb.pitch + x] = value;
+  }
+  // Form client coordinates.
+  std::uint32_t At(int x, int y) const {
+    platform::Framebuffer fb = Frame();
+    return fb.pixels[y * fb.pitch + x];
+  }
+  // Control coordinates.
+  std::uint32_t InControl(int x, int y) const { return At(kLeft + x, kTop + y); }
+
+  // Number of framebuffer pixels different from `value` outside the
+  // control-relative rectangle [0, w) x [0, h).
+  int ChangedOutside(int w, int h, std::uint32_t value = kSentinel) const {
+    platform::Framebuffer fb = Frame();
+    int n = 0;
+    for (int y = 0; y < fb.height; ++y)
+      for (int x = 0; x < fb.width; ++x) {
+        const bool inside = x >= kLeft && x < kLeft + w && y >= kTop && y < kTop + h;
+        if (!inside && fb.pixels[y * fb.pitch + x] != value) ++n;
+      }
+    return n;
+  }
+
+  std::unique_ptr<platform::TForm> form;
+  std::unique_ptr<TZoetra> control;
+  int paints = 0;
+};
+
+// One frame record as found by walking the file by hand.
+struct Record {
+  std::int32_t offset = 0;
+  std::int32_t size = 0;
+  std::uint16_t chunks = 0;
+  std::vector<std::uint16_t> types;
+};
+
+// The frame records of an undamaged file, in file order, from `first` while
+// a whole record header lies before `end`.
+inline std::vector<Record> WalkRecords(const Bytes& file, std::int32_t first, std::int32_t end) {
+  std::vector<Record> records;
+  std::int64_t at = first;
+  while (at >= 0 && at + 16 <= end) {
+    Record r;
+    r.offset = static_cast<std::int32_t>(at);
+    r.size = Peek32(file, static_cast<std::size_t>(at));
+    r.chunks = Peek16(file, static_cast<std::size_t>(at) + 6);
+    std::int64_t c = at + 16;
+    for (int i = 0; i < r.chunks && c + 6 <= end; ++i) {
+      r.types.push_back(Peek16(file, static_cast<std::size_t>(c) + 4));
+      c += Peek32(file, static_cast<std::size_t>(c));
+    }
+    records.push_back(r);
+    if (r.size < 16) break;
+    at += r.size;
+  }
+  return records;
+}
+
+// Opens `path` in `z` (which keeps its other settings) and expects success.
+inline void OpenFile(TZoetra& z, const std::string& path) {
+  z.FileName = path;
+  z.Open();
+  ASSERT_EQ(z.GetStatus(), ZoetraStatus::Loaded) << path;
+}
+
+}  // namespace ctl
