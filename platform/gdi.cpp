@@ -320,6 +320,14 @@ void Scan(const Plane& src, const Plane& dst, const Mapping& m, Op op) {
     const S* srow = src.Row<S>(line);
     D* drow = dst.Row<D>(m.y + dy);
     const std::int64_t dbase = dst.ox + m.x;
+    if (m.sw == m.w) {
+      // One to one: the columns that the source holds, in one tight loop.
+      const std::int64_t c0 = std::max(dx0, src.x0 - m.sx);
+      const std::int64_t c1 = std::min(dx1, src.x1 - m.sx);
+      const std::int64_t shift = src.ox + m.sx;
+      for (std::int64_t dx = c0; dx < c1; ++dx) drow[dbase + dx] = op(srow[shift + dx]);
+      continue;
+    }
     std::int64_t q = q0, r = r0;
     for (std::int64_t dx = dx0; dx < dx1; ++dx) {
       const std::int64_t col = m.sx + q;
