@@ -42,7 +42,7 @@ struct SyncQueue {
 };
 
 SyncQueue& Queue() {
-  static SyncQueue queue;
+  static SyncQueue& queue = *new SyncQueue;  // never destroyed: see Live()
   return queue;
 }
 
@@ -53,7 +53,9 @@ struct LiveCount {
 };
 
 LiveCount& Live() {
-  static LiveCount live;
+  // Never destroyed: a self-deleting thread may still be ending while the
+  // process runs its exit handlers.
+  static LiveCount& live = *new LiveCount;
   return live;
 }
 
@@ -71,7 +73,10 @@ void ThreadEnded() {
 }
 
 // Joins are serialised so two WaitFor calls never join the same thread.
-std::mutex g_join_mutex;
+std::mutex& JoinMutex() {
+  static std::mutex& mutex = *new std::mutex;  // never destroyed: see Live()
+  return mutex;
+}
 
 // The TThread whose Execute runs on this thread, for Sleep.
 thread_local TThread* t_current = nullptr;
@@ -83,7 +88,7 @@ struct UIWork {
 };
 
 UIWork& Work() {
-  static UIWork work;
+  static UIWork& work = *new UIWork;  // never destroyed: see Live()
   return work;
 }
 
@@ -134,7 +139,7 @@ TThread::~TThread() {
   // Deleted while it runs: make sure it cannot wait for the UI thread or a
   // Resume that will never come, then wait for it.
   Abandon();
-  std::lock_guard join(g_join_mutex);
+  std::lock_guard join(JoinMutex());
   if (thread_.joinable()) thread_.join();
 }
 
@@ -201,7 +206,7 @@ void TThread::WaitFor() {
   if (IsUIThread()) {
     while (!finished_.load()) CheckSynchronize(1);
   }
-  std::lock_guard join(g_join_mutex);
+  std::lock_guard join(JoinMutex());
   if (thread_.joinable()) thread_.join();
 }
 

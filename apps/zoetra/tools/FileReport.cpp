@@ -163,20 +163,21 @@ void CheckDeltaFlc(Reader& in, int width, int height, ChunkCheck& check) {
   const int lines = in.Word16();
   int y = 0;
   for (int line = 0; line < lines && !in.Short(); ++line) {
-    int packets = 0;
-    for (;;) {
+    // Opcodes up to the packet count: 11xx skips n lines, 10xx is the
+    // line's last pixel, drawn inside the line.
+    int packets = -1;
+    while (packets < 0) {
+      if (y >= height) {
+        check.problem = Format("line %d lies below the %d-line picture", y, height);
+        return;
+      }
       const int op = in.Word16();
       if (in.Short()) return;
       if ((op & 0x8000) == 0) {
         packets = op;
-        break;
+      } else if ((op & 0xC000) == 0xC000) {
+        y += 0x10000 - op;
       }
-      if ((op & 0xC000) == 0xC000) y += 0x10000 - op;  // skip n lines
-      // 10xx: the line's last pixel, drawn inside the line.
-    }
-    if (y >= height) {
-      check.problem = Format("line %d lies below the %d-line picture", y, height);
-      return;
     }
     int x = 0;
     for (int p = 0; p < packets && !in.Short(); ++p) {

@@ -1,0 +1,66 @@
+// zoetra bench FILE [--loops N] [--paint]: how fast the control renders
+// the file, as a whole process, so it can be timed against other decoders.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "Zoetra/Zoetra.h"
+#include "apps/zoetra/Commands.h"
+#include "platform/controls.h"
+
+namespace app {
+namespace {
+
+int RunBench(const CommandSpec& spec, const Arguments& args) {
+  std::int64_t loops = 10;
+  if (!IntOption(spec, args, "loops", 1, 1000000, &loops)) return kExitError;
+  const bool paint = args.Has("paint");
+  const std::optional<FlicFile> file = LoadFlic(spec, args.positional[0]);
+  if (!file) return kExitError;
+  const tools::FileReport& report = file->report;
+  if (paint && !CheckFormSize(spec, report.width, report.height)) return kExitError;
+
+  // Declared before the control, so the control leaves it first.
+  std::unique_ptr<platform::TForm> form;
+  TZoetra player(nullptr);
+  if (paint) {
+    form = std::make_unique<platform::TForm>(nullptr, report.width, report.height,
+                                             "zoetra bench");
+    player.SetParent(form.get());
+    form->Show();
+  }
+  if (!OpenInPlayer(spec, player, file->path)) return kExitError;
+
+  const std::int64_t frames = loops * player.GetFlicFrames();
+  std::printf("file: %s, %ux%u, %u frames a loop, %lld loops, %s\n", file->path.c_str(),
+              player.GetFlicWidth(), player.GetFlicHeight(), player.GetFlicFrames(),
+              static_cast<long long>(loops), paint ? "render and paint" : "render only");
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int64_t i = 0; i < frames; ++i) {
+    player.RenderNextFrame();
+    if (paint) player.Paint();
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double seconds = elapsed.count();
+  const double fps = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
+  std::printf("frames %lld seconds %.6f fps %.1f\n", static_cast<long long>(frames), seconds,
+              fps);
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command kBenchCommand = {
+    {"bench", "how fast the control renders a file", "FILE [--loops N] [--paint]",
+     "Opens FILE in the control and renders N loops of it (default 10) through\n"
+     "RenderNextFrame; with --paint each frame is also painted into a window\n"
+     "(in memory, no display needed). The last line is\n"
+     "  frames F seconds S fps R\n\n"
+     "options:\n"
+     "  --loops N   loops to render, 1 or more (default 10)\n"
+     "  --paint     paint every frame too",
+     {{"loops", "N"}, {"paint", nullptr}}, 1, 1},
+    RunBench,
+};
+
+}  // namespace app

@@ -1,0 +1,41 @@
+// zoetra framemd5 FILE: one digest line a frame, in the format of the
+// samples' expected.tsv.
+#include <cstdio>
+#include <exception>
+
+#include "apps/zoetra/Commands.h"
+#include "apps/zoetra/tools/FrameDigest.h"
+
+namespace app {
+namespace {
+
+int RunFrameMd5(const CommandSpec& spec, const Arguments& args) {
+  const std::string& path = args.positional[0];
+  if (!LoadFlic(spec, path)) return kExitError;
+  std::vector<tools::FrameDigest> digests;
+  try {
+    digests = tools::FrameMd5(path);
+  } catch (const std::exception& e) {
+    return Fail(spec, e.what());
+  }
+  for (const tools::FrameDigest& digest : digests) {
+    std::printf("%d\t%s\t%s\n", digest.frame, digest.indexMd5.c_str(),
+                digest.paletteMd5.c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command kFrameMd5Command = {
+    {"framemd5", "the md5 of every frame's pixels and colours", "FILE",
+     "Opens FILE in the control, then steps through one loop. After the open\n"
+     "and after each step it prints FRAME<TAB>INDEX_MD5<TAB>PALETTE_MD5, frame 1\n"
+     "to frames + 1 (the ring frame, which shows frame 1 again):\n"
+     "  INDEX_MD5    md5 of the colour indexes, one byte a pixel, top line first\n"
+     "  PALETTE_MD5  md5 of the 768 bytes R, G, B of colours 0 to 255",
+     {}, 1, 1},
+    RunFrameMd5,
+};
+
+}  // namespace app

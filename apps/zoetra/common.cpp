@@ -1,0 +1,171 @@
+// What the commands share: option parsing, reading and checking a file,
+// opening it in a control, and error lines.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+
+#include "Zoetra/Zoetra.h"
+#include "apps/zoetra/Commands.h"
+#include "platform/system.h"
+
+namespace app {
+namespace {
+
+const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name) {
+  for (const OptionSpec& option : spec.options) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+std::string SeeHelp(const CommandSpec& spec) {
+  return std::string(" (see zoetra ") + spec.name + " --help)";
+}
+
+// Reads the whole file through the stand-in's stream, so a file that
+// cannot be opened is refused in the same words as the control uses.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  platform::TFileStream stream(path, platform::fmOpenRead);
+  const std::int64_t size = std::max<std::int64_t>(stream.Size(), 0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t want = std::min<std::size_t>(bytes.size() - done, 1 << 30);
+    const std::int32_t got = stream.Read(bytes.data() + done, static_cast<std::int32_t>(want));
+    if (got <= 0) break;  // the file shrank meanwhile
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+}  // namespace
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+int Fail(const CommandSpec& spec, const std::string& message) {
+  std::fprintf(stderr, "zoetra %s: %s\n", spec.name, message.c_str());
+  return kExitError;
+}
+
+void PrintHelp(const CommandSpec& spec) {
+  std::printf("usage: zoetra %s %s\n\n%s\n", spec.name, spec.usage, spec.help);
+}
+
+int ParseArguments(const CommandSpec& spec, const std::vector<std::string>& args,
+                   Arguments* out) {
+  bool optionsEnd = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+      out->positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp(spec);
+      return kExitOk;
+    }
+    if (arg.rfind("--", 0) != 0) return Fail(spec, "unknown option " + arg + SeeHelp(spec));
+    std::string name = arg.substr(2);
+    std::optional<std::string> value;
+    if (const std::size_t equals = name.find('='); equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    const OptionSpec* option = FindOption(spec, name);
+    if (!option) return Fail(spec, "unknown option --" + name + SeeHelp(spec));
+    if (!option->placeholder) {
+      if (value) return Fail(spec, "--" + name + " takes no value");
+      out->options[name] = "";
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) {
+        return Fail(spec, "--" + name + " needs a value (" + option->placeholder + ")");
+      }
+      value = args[++i];
+    }
+    out->options[name] = *value;
+  }
+  const int count = static_cast<int>(out->positional.size());
+  if (count < spec.minArgs) {
+    return Fail(spec, std::string("missing arguments: ") + spec.usage + SeeHelp(spec));
+  }
+  if (count > spec.maxArgs) {
+    return Fail(spec, "too many arguments, from " + Quoted(out->positional[spec.maxArgs]) +
+                          SeeHelp(spec));
+  }
+  return kParsed;
+}
+
+bool IntOption(const CommandSpec& spec, const Arguments& args, const char* name,
+               std::int64_t min, std::int64_t max, std::int64_t* value) {
+  const auto found = args.options.find(name);
+  if (found == args.options.end()) return true;
+  const std::string& text = found->second;
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < min ||
+      number > max) {
+    Fail(spec, "--" + std::string(name) + " " + Quoted(text) + ": not a whole number from " +
+                   std::to_string(min) + " to " + std::to_string(max));
+    return false;
+  }
+  *value = number;
+  return true;
+}
+
+std::optional<FlicFile> LoadFlic(const CommandSpec& spec, const std::string& path) {
+  FlicFile file;
+  file.path = path;
+  try {
+    file.bytes = ReadWholeFile(path);
+  } catch (const std::exception& e) {
+    Fail(spec, e.what());
+    return std::nullopt;
+  }
+  file.report = tools::ReportFile(file.bytes.data(), file.bytes.size());
+  if (!file.report.isFlic) {
+    Fail(spec, Quoted(path) + ": " + file.report.notFlic);
+    return std::nullopt;
+  }
+  return file;
+}
+
+bool AcceptUndamaged(const CommandSpec& spec, const FlicFile& file) {
+  if (!file.report.Damaged()) return true;
+  Fail(spec, Quoted(file.path) + " is damaged: " + file.report.damage.front() +
+                 " (zoetra info lists all damage)");
+  return false;
+}
+
+bool OpenInPlayer(const CommandSpec& spec, TZoetra& player, const std::string& path) {
+  player.FileName = path;
+  try {
+    player.Open();
+  } catch (const std::exception& e) {
+    Fail(spec, e.what());
+    return false;
+  }
+  if (!player.GetOpened() || player.GetStatus() != ZoetraStatus::Loaded) {
+    Fail(spec, Quoted(path) + ": the control did not open it (error code " +
+                   std::to_string(player.ErrorCode) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool CheckFormSize(const CommandSpec& spec, int width, int height) {
+  constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+  if (std::int64_t{width} * height <= kMaxPixels) return true;
+  Fail(spec, "a " + std::to_string(width) + " x " + std::to_string(height) +
+                 " picture is too large to paint into a window");
+  return false;
+}
+
+}  // namespace app

@@ -1,0 +1,78 @@
+// zoetra: the command-line host of the Zoetra control.
+//
+//   zoetra info FILE                 what the file holds, and its damage
+//   zoetra framemd5 FILE             a digest of every frame
+//   zoetra bench FILE                rendering speed
+//   zoetra play [--headless] FILE    plays the file through the control
+//   zoetra export FILE OUTDIR        every frame of one loop as PNG
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apps/zoetra/Commands.h"
+
+namespace {
+
+const app::Command* const kCommands[] = {
+    &app::kInfoCommand, &app::kFrameMd5Command, &app::kBenchCommand,
+    &app::kPlayCommand, &app::kExportCommand,
+};
+
+const app::Command* FindCommand(const std::string& name) {
+  for (const app::Command* command : kCommands) {
+    if (name == command->spec.name) return command;
+  }
+  return nullptr;
+}
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: zoetra COMMAND [ARGUMENTS]\n\n"
+               "Plays and examines FLIC animations (.fli, .flc) through the Zoetra control.\n\n"
+               "commands:\n");
+  for (const app::Command* command : kCommands) {
+    std::fprintf(out, "  %-10s %s\n", command->spec.name, command->spec.summary);
+  }
+  std::fprintf(out,
+               "  %-10s %s\n\n"
+               "zoetra COMMAND --help tells more about a command.\n",
+               "help", "help on a command: zoetra help COMMAND");
+}
+
+int Help(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    PrintUsage(stdout);
+    return app::kExitOk;
+  }
+  const app::Command* command = FindCommand(args[0]);
+  if (!command) {
+    std::fprintf(stderr, "zoetra help: no command %s (zoetra --help lists them)\n",
+                 args[0].c_str());
+    return app::kExitError;
+  }
+  app::PrintHelp(command->spec);
+  return app::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return app::kExitError;
+  }
+  const std::string name = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (name == "--help" || name == "-h" || name == "help") return Help(args);
+
+  const app::Command* command = FindCommand(name);
+  if (!command) {
+    std::fprintf(stderr, "zoetra: no command %s (zoetra --help lists them)\n", name.c_str());
+    return app::kExitError;
+  }
+  app::Arguments parsed;
+  const int result = app::ParseArguments(command->spec, args, &parsed);
+  if (result != app::kParsed) return result;
+  return command->run(command->spec, parsed);
+}
