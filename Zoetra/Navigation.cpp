@@ -103,16 +103,29 @@ bool TZoetra::GetNextChunk() {
   return true;
 }
 
-void TZoetra::ResolveFrameOffsets() {
-  // The FLI layout keeps 0 at offsets 80 and 84: frame 1 then follows the
-  // header, and the second frame follows frame 1.
-  if (FirstFrameOffset == 0) FirstFrameOffset = FlicHeaderSize;
-  if (SecondFrameOffset != 0) return;
-  SecondFrameOffset = FirstFrameOffset;  // frame 1 alone, when nothing follows
-  if (!HeaderFits(FirstFrameOffset, FlicFrameHeaderSize)) return;
-  const std::int32_t size = Integer(FileBuffer.get() + FirstFrameOffset);
-  const std::int64_t after = std::int64_t{FirstFrameOffset} + size;
-  if (size >= FlicFrameHeaderSize && after < FileBufferSize) {
-    SecondFrameOffset = static_cast<std::int32_t>(after);
+TFlicFrameOffsets ResolveFlicFrameOffsets(const std::uint8_t* file,
+                                          std::int32_t fileSize,
+                                          std::int32_t storedFirst,
+                                          std::int32_t storedSecond) {
+  TFlicFrameOffsets offsets{storedFirst != 0 ? storedFirst : FlicHeaderSize,
+                            storedSecond};
+  if (storedSecond != 0) return offsets;
+  offsets.second = offsets.first;
+  const std::int64_t first = offsets.first;
+  if (file == nullptr || first < 0 || first + FlicFrameHeaderSize > fileSize) {
+    return offsets;
   }
+  const std::int32_t size = Integer(file + first);
+  const std::int64_t after = first + size;
+  if (size >= FlicFrameHeaderSize && after < fileSize) {
+    offsets.second = static_cast<std::int32_t>(after);
+  }
+  return offsets;
+}
+
+void TZoetra::ResolveFrameOffsets() {
+  const TFlicFrameOffsets offsets = ResolveFlicFrameOffsets(
+      FileBuffer.get(), FileBufferSize, FirstFrameOffset, SecondFrameOffset);
+  FirstFrameOffset = offsets.first;
+  SecondFrameOffset = offsets.second;
 }

@@ -10,17 +10,12 @@
 
 using namespace platform;
 
-namespace {
-
-// FLI files count the header's speed in 1/70 s; play counts milliseconds.
-std::uint16_t PlaySpeed(std::uint16_t magic, std::int32_t designSpeed) {
+std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designSpeed) {
   const std::uint32_t raw = static_cast<std::uint32_t>(designSpeed) & 0xFFFF;
   if (magic != FliMagic) return static_cast<std::uint16_t>(raw);
-  const std::uint32_t ms = (raw * 1000 + 35) / 70;
+  const std::uint32_t ms = (raw * 1000 + 35) / 70;  // rounded to the nearest
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(ms, 0xFFFF));
 }
-
-}  // namespace
 
 void TZoetra::Open() {
   ErrorCode = ZoetraError::None;
@@ -48,7 +43,7 @@ void TZoetra::Open() {
     Surface->Resize(FlicWidth, FlicHeight);
   }
   MarkSurfaceDirty();  // a new bitmap's contents are not known
-  Speed = PlaySpeed(FlicMagic, DesignSpeed);
+  Speed = FlicPlaySpeed(FlicMagic, DesignSpeed);
 
   try {
     LoadFileBuffer();

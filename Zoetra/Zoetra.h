@@ -61,6 +61,23 @@ constexpr std::uint16_t FliMagic = 0xAF11;
 constexpr std::uint16_t FlcMagic = 0xAF12;
 constexpr int MaxNotifications = 40;
 
+// The frame delay that play uses, in ms, from the header's magic and speed:
+// FLI files (0xAF11) count the speed in 1/70 s, others in milliseconds.
+std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designSpeed);
+
+// Where frame 1 and the second frame (where play loops back to) lie, from
+// the header's offsets 80 and 84 and the file's bytes. The FLI layout keeps
+// 0 in both: frame 1 then follows the header and the second frame follows
+// frame 1, or is frame 1 again when no record follows it.
+struct TFlicFrameOffsets {
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+};
+TFlicFrameOffsets ResolveFlicFrameOffsets(const std::uint8_t* file,
+                                          std::int32_t fileSize,
+                                          std::int32_t storedFirst,
+                                          std::int32_t storedSecond);
+
 struct TNotifyEntry {
   std::int32_t Loop = 0;
   std::int32_t Frame = 0;

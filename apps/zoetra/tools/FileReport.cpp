@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <string>
+
+#include "Zoetra/Zoetra.h"
 
 namespace tools {
 namespace {
@@ -239,7 +242,7 @@ class Walker {
     r_.speed = Integer(data_ + 16);
     r_.frame1Offset = Integer(data_ + 80);
     r_.frame2Offset = Integer(data_ + 84);
-    r_.playSpeedMs = PlaySpeedMs(r_.magic, r_.speed);
+    r_.playSpeedMs = FlicPlaySpeed(r_.magic, r_.speed);
     r_.end = r_.size >= kHeaderSize ? std::min<std::int64_t>(r_.fileLength, r_.size)
                                     : r_.fileLength;
   }
@@ -247,16 +250,11 @@ class Walker {
   // The FLI layout keeps 0 in both offsets: frame 1 follows the header and
   // frame 2 follows frame 1 (frame 1 again when nothing does).
   void ResolveOffsets() {
-    r_.firstFrameAt = r_.frame1Offset != 0 ? r_.frame1Offset : kHeaderSize;
-    if (r_.frame2Offset != 0) {
-      r_.secondFrameAt = r_.frame2Offset;
-      return;
-    }
-    r_.secondFrameAt = r_.firstFrameAt;
-    if (r_.firstFrameAt < 0 || r_.firstFrameAt + kFrameHeaderSize > r_.end) return;
-    const std::int32_t size = Integer(data_ + r_.firstFrameAt);
-    const std::int64_t after = r_.firstFrameAt + size;
-    if (size >= kFrameHeaderSize && after < r_.end) r_.secondFrameAt = after;
+    const TFlicFrameOffsets offsets = ResolveFlicFrameOffsets(
+        data_, static_cast<std::int32_t>(std::min<std::int64_t>(r_.end, std::numeric_limits<std::int32_t>::max())),
+        r_.frame1Offset, r_.frame2Offset);
+    r_.firstFrameAt = offsets.first;
+    r_.secondFrameAt = offsets.second;
   }
 
   void WalkFrames() {
@@ -493,12 +491,6 @@ std::string ChunkTypeName(std::uint16_t type) {
     case kPStamp: return "PSTAMP";
     default: return "type " + std::to_string(type);
   }
-}
-
-std::uint16_t PlaySpeedMs(std::uint16_t magic, std::int32_t speed) {
-  const std::uint32_t raw = static_cast<std::uint32_t>(speed) & 0xFFFF;
-  if (magic != kFliMagic) return static_cast<std::uint16_t>(raw);
-  return static_cast<std::uint16_t>(std::min<std::uint32_t>((raw * 1000 + 35) / 70, 0xFFFF));
 }
 
 namespace {

@@ -76,11 +76,6 @@ FileReport ReportFile(const std::uint8_t* data, std::size_t size);
 const char* LayoutName(std::uint16_t magic);
 // "BYTE_RUN", "DELTA_FLC", ... or "type N".
 std::string ChunkTypeName(std::uint16_t type);
-// The frame delay in milliseconds that play uses for a header: FLI files
-// count the speed field in 1/70 s (rounded to the nearest millisecond),
-// others in milliseconds; the low 16 bits.
-std::uint16_t PlaySpeedMs(std::uint16_t magic, std::int32_t speed);
-
 // The lines `zoetra info` prints: header fields, one line a frame record,
 // then the damage and the notes.
 std::vector<std::string> FormatReport(const FileReport& report);
