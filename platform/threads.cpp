@@ -177,12 +177,24 @@ bool TThread::Suspended() const {
 }
 
 void TThread::Abandon() {
-  abandoned_.store(true);
-  Terminate();
-  Resume();
-  // From here on the thread may run out and delete itself (FreeOnTerminate):
-  // only the pointer's value is used. A thread with a hand-over queued is
-  // still blocked in Synchronize, and it cannot queue another one now.
+  {
+    // All under mutex_: Run takes it before a FreeOnTerminate thread deletes
+    // itself, so the object lives until this block ends.
+    std::lock_guard lock(mutex_);
+    abandoned_.store(true);
+    terminated_.store(true);
+    suspended_ = false;
+    if (!started_) {
+      started_ = true;
+      ThreadStarted();
+      thread_ = std::thread([this] { Run(); });
+    } else {
+      resumed_.notify_all();
+    }
+  }
+  // From here on the thread may run out and delete itself: only the
+  // pointer's value is used. A thread with a hand-over queued is still
+  // blocked in Synchronize, and it cannot queue another one now.
   const TThread* self = this;
   SyncQueue& queue = Queue();
   {
