@@ -8,6 +8,16 @@
 #include <cstdint>
 #include <cstring>
 
+// Little-endian values at p, which the caller has checked lie in the buffer.
+inline std::uint16_t LoadWord(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::int32_t LoadInteger(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
 class TBufferReader {
  public:
   TBufferReader(const std::uint8_t* buffer, std::int32_t size,
@@ -32,7 +42,7 @@ class TBufferReader {
   }
   bool Word(std::uint16_t& value) {
     const std::uint8_t* p = Bytes(2);
-    if (p) value = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    if (p) value = LoadWord(p);
     return p != nullptr;
   }
   // The next count bytes, or nullptr (and failed) when fewer are left.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "Zoetra/BufferReader.h"
 #include "Zoetra/Zoetra.h"
 
 namespace {
@@ -20,17 +21,6 @@ constexpr std::int64_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
 std::int32_t ClampOffset(std::int64_t offset) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       offset, std::numeric_limits<std::int32_t>::min(), kMaxOffset));
-}
-
-std::uint16_t Word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::int32_t Integer(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) |
-      (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 }  // namespace
@@ -69,8 +59,8 @@ void TZoetra::GetFrameHeader(std::int32_t offset) {
     return;
   }
   const std::uint8_t* header = FileBuffer.get() + offset;
-  FrameSize = Integer(header);
-  FrameChunks = Word(header + 6);
+  FrameSize = LoadInteger(header);
+  FrameChunks = LoadWord(header + 6);
 }
 
 void TZoetra::GetNextFrameHeader() {
@@ -93,8 +83,8 @@ bool TZoetra::GetNextChunk() {
   }
   const std::uint8_t* header = FileBuffer.get() + NextChunkOffset;
   ChunkDataOffset = NextChunkOffset + FlicChunkHeaderSize;
-  ChunkSize = Integer(header);
-  ChunkType = Word(header + 4);
+  ChunkSize = LoadInteger(header);
+  ChunkType = LoadWord(header + 4);
   if (ChunkSize < FlicChunkHeaderSize) {
     ErrorCode = ZoetraError::Damaged;
     return false;
@@ -115,7 +105,7 @@ TFlicFrameOffsets ResolveFlicFrameOffsets(const std::uint8_t* file,
   if (file == nullptr || first < 0 || first + FlicFrameHeaderSize > fileSize) {
     return offsets;
   }
-  const std::int32_t size = Integer(file + first);
+  const std::int32_t size = LoadInteger(file + first);
   const std::int64_t after = first + size;
   if (size >= FlicFrameHeaderSize && after < fileSize) {
     offsets.second = static_cast<std::int32_t>(after);

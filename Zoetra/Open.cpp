@@ -97,12 +97,8 @@ void TZoetra::WalkFirstFrame() {
     if (!GetNextChunk()) break;
     switch (ChunkType) {
       case FlicChunk::Color256:
-        DecodePalette256();
-        Surface->SetPalette(FlicPalette->LogPalette);
-        break;
       case FlicChunk::Color64:
-        DecodePalette();
-        Surface->SetPalette(FlicPalette->LogPalette);
+        ApplyPaletteChunk();
         break;
       case FlicChunk::DeltaFlc:
       case FlicChunk::DeltaFli:

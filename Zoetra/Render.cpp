@@ -13,13 +13,8 @@ void TZoetra::RenderNextFrame() {
     if (!GetNextChunk()) break;  // the rest of the frame is not in the file
     switch (ChunkType) {
       case FlicChunk::Color256:
-        DecodePalette256();
-        // Set at once, so the frame is painted in its own colours.
-        Surface->SetPalette(FlicPalette->LogPalette);
-        break;
       case FlicChunk::Color64:
-        DecodePalette();
-        Surface->SetPalette(FlicPalette->LogPalette);
+        ApplyPaletteChunk();
         break;
       case FlicChunk::DeltaFlc:
         DecodeSS2Chunk();
@@ -43,6 +38,16 @@ void TZoetra::RenderNextFrame() {
         break;
     }
   }
+}
+
+void TZoetra::ApplyPaletteChunk() {
+  if (ChunkType == FlicChunk::Color256) {
+    DecodePalette256();
+  } else {
+    DecodePalette();
+  }
+  // At once, so the frame is painted in its own colours.
+  Surface->SetPalette(FlicPalette->LogPalette);
 }
 
 void TZoetra::MarkRowsWritten(std::int32_t lowRow, std::int32_t highRow) {

@@ -188,6 +188,8 @@ class TZoetra : public platform::TCustomControl {
   void DecodeLCChunk();
   void DecodeSS2Chunk();
   void RenderNextFrame();
+  // A COLOR_256 or COLOR_64 chunk into FlicPalette, then onto the surface.
+  void ApplyPaletteChunk();
 
   // Rows of the surface written since it was last cleared. BLACK clears
   // only those, so a file of many BLACK chunks costs no more than its bytes.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "Zoetra/BufferReader.h"
 #include "Zoetra/Zoetra.h"
 
 namespace tools {
@@ -31,16 +32,8 @@ enum : std::uint16_t {
   kPStamp = 18,
 };
 
-std::uint16_t Word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::int32_t Integer(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) |
-      (static_cast<std::uint32_t>(p[3]) << 24));
-}
+using ::LoadInteger;
+using ::LoadWord;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -63,7 +56,7 @@ class Reader {
   bool Short() const { return short_; }
   int Byte() { return Take(1) ? data_[pos_ - 1] : 0; }
   int SignedByte() { return static_cast<std::int8_t>(Byte()); }
-  int Word16() { return Take(2) ? Word(data_ + pos_ - 2) : 0; }
+  int Word16() { return Take(2) ? LoadWord(data_ + pos_ - 2) : 0; }
   void Skip(std::int64_t count) { Take(count); }
 
  private:
@@ -233,15 +226,15 @@ class Walker {
       r_.end = r_.fileLength;
       return;
     }
-    r_.size = Integer(data_ + 0);
-    r_.magic = Word(data_ + 4);
-    r_.frames = Word(data_ + 6);
-    r_.width = Word(data_ + 8);
-    r_.height = Word(data_ + 10);
-    r_.depth = Word(data_ + 12);
-    r_.speed = Integer(data_ + 16);
-    r_.frame1Offset = Integer(data_ + 80);
-    r_.frame2Offset = Integer(data_ + 84);
+    r_.size = LoadInteger(data_ + 0);
+    r_.magic = LoadWord(data_ + 4);
+    r_.frames = LoadWord(data_ + 6);
+    r_.width = LoadWord(data_ + 8);
+    r_.height = LoadWord(data_ + 10);
+    r_.depth = LoadWord(data_ + 12);
+    r_.speed = LoadInteger(data_ + 16);
+    r_.frame1Offset = LoadInteger(data_ + 80);
+    r_.frame2Offset = LoadInteger(data_ + 84);
     r_.playSpeedMs = FlicPlaySpeed(r_.magic, r_.speed);
     r_.end = r_.size >= kHeaderSize ? std::min<std::int64_t>(r_.fileLength, r_.size)
                                     : r_.fileLength;
@@ -273,9 +266,9 @@ class Walker {
       FrameRecord frame;
       frame.number = number;
       frame.offset = pos;
-      frame.size = Integer(data_ + pos);
-      frame.type = Word(data_ + pos + 4);
-      frame.chunkCount = Word(data_ + pos + 6);
+      frame.size = LoadInteger(data_ + pos);
+      frame.type = LoadWord(data_ + pos + 4);
+      frame.chunkCount = LoadWord(data_ + pos + 6);
       if (frame.size < kFrameHeaderSize) {
         Damage(Format("frame %d: size field says %d bytes, less than its 16-byte header",
                       number, frame.size));
@@ -311,7 +304,7 @@ class Walker {
         Damage(Format("frame %d: chunk %d header lies outside the file", frame.number, number));
         return;
       }
-      ChunkRecord chunk{pos, Integer(data_ + pos), Word(data_ + pos + 4)};
+      ChunkRecord chunk{pos, LoadInteger(data_ + pos), LoadWord(data_ + pos + 4)};
       frame.chunks.push_back(chunk);
       if (chunk.size < kChunkHeaderSize) {
         Damage(Format("frame %d: chunk %d: size field says %d bytes, less than its 6-byte header",
