@@ -8,12 +8,12 @@
 // window's events; the messages the control posts reach a message-only
 // window of ours. Ctrl-C only sets a flag; the loop stops play through
 // Stop, so the control ends play as it always does.
-#include <atomic>
-#include <signal.h>
 #include <cstdio>
 
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/Commands.h"
+#include "apps/zoetra/PlayerSupport.h"
+#include "apps/zoetra/WindowedPlayer.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/threads.h"
@@ -21,41 +21,6 @@
 
 namespace app {
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
-
-// SIGINT sets g_interrupted while the guard lives.
-class InterruptGuard {
- public:
-  InterruptGuard() {
-    g_interrupted.store(false);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~InterruptGuard() { sigaction(SIGINT, &previous_, nullptr); }
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
-
-class MessageWindow {
- public:
-  MessageWindow() : handle_(platform::CreateMessageWindow()) {}
-  ~MessageWindow() { platform::DestroyWindow(handle_); }
-  MessageWindow(const MessageWindow&) = delete;
-  MessageWindow& operator=(const MessageWindow&) = delete;
-  platform::HWND Handle() const { return handle_; }
-
- private:
-  platform::HWND handle_;
-};
 
 struct PlayOptions {
   std::string path;
@@ -110,7 +75,7 @@ void RunUntilStopped(TZoetra& player, platform::HWND window, FrameLog& log) {
     while (platform::PeekMessage(&msg, window, 0, 0, platform::PM_REMOVE)) {
       if (msg.message == player.StopMessage) return;
     }
-    if (!g_interrupted.load()) continue;
+    if (!InterruptGuard::Interrupted()) continue;
     if (player.GetStatus() == ZoetraStatus::Paused) player.Resume();
     if (player.GetStatus() == ZoetraStatus::Playing) player.Stop();
   }
@@ -162,43 +127,63 @@ int PlayHeadless(const CommandSpec& spec, const PlayOptions& options) {
   return Play(spec, options, nullptr);
 }
 
-// The windowed player goes here: the SDL display back-end, a form of the
-// picture's size titled with the file's name, the control on it, keys and
-// the other options of the windowed player; then Play(spec, options,
-// &form), whose loop already pumps the window's events. Until it exists,
-// play without --headless plays headless too.
-int PlayInWindow(const CommandSpec& spec, const PlayOptions& options) {
-  return PlayHeadless(spec, options);
-}
-
 int RunPlay(const CommandSpec& spec, const Arguments& args) {
   PlayOptions options;
-  options.path = args.positional[0];
+  if (!args.positional.empty()) options.path = args.positional[0];
   if (!IntOption(spec, args, "loops", 0, INT32_MAX, &options.loops) ||
       !IntOption(spec, args, "frames", 0, 65535, &options.frames) ||
       !IntOption(spec, args, "speed", 0, 65535, &options.speed)) {
     return kExitError;
   }
-  if (args.Has("headless")) return PlayHeadless(spec, options);
-  return PlayInWindow(spec, options);
+  if (args.Has("headless")) {
+    if (options.path.empty()) return Fail(spec, "--headless needs a FILE");
+    return PlayHeadless(spec, options);
+  }
+  WindowedPlayerOptions windowed;
+  windowed.path = options.path;
+  windowed.loops = static_cast<int>(options.loops);
+  windowed.frames = static_cast<int>(options.frames);
+  windowed.speed = static_cast<int>(options.speed);
+  if (args.Has("stretch") &&
+      !ParseStretch(args.options.at("stretch"), &windowed.stretchWidth, &windowed.stretchHeight)) {
+    return Fail(spec, "--stretch " + Quoted(args.options.at("stretch")) +
+                          ": not WxH, each side 1 to 16384");
+  }
+  if (args.Has("sound")) windowed.sound = args.options.at("sound");
+  if (args.Has("screenshot")) windowed.screenshot = args.options.at("screenshot");
+  windowed.hide = args.Has("hide");
+  const int code = RunWindowedPlayer(windowed);
+  if (code != kExitNoDisplay) return code;
+  return Fail(spec, "no display to open a window on (" + NoDisplayReason() +
+                        "); zoetra play --headless FILE plays without one");
 }
 
 }  // namespace
 
 const Command kPlayCommand = {
     {"play", "play a file through the control",
-     "[--headless] FILE [--loops N] [--frames N] [--speed MS]",
-     "Plays FILE through the control on its play thread and prints one line a\n"
-     "frame shown, \"frame F loop L\", then \"stopped at frame F loop L\" when the\n"
-     "control reports the end of play. Without a limit play goes on until\n"
-     "Ctrl-C, which stops it. A damaged file is refused (zoetra info tells why).\n\n"
+     "[FILE] [--stretch WxH] [--speed MS] [--loops N] [--frames N] [--sound WAV] [--hide]\n"
+     "       [--screenshot PNG] | --headless FILE [--loops N] [--frames N] [--speed MS]",
+     "Plays FILE (without one: the demo animation) through the control in a\n"
+     "window. Keys: Space or a click pauses and resumes, Enter plays, S stops,\n"
+     "Right steps, Left goes back, Home and End go to the first and last\n"
+     "frame, F toggles stretching, Q or Escape quits.\n\n"
+     "With --headless there is no window: it prints one line a frame shown,\n"
+     "\"frame F loop L\", then \"stopped at frame F loop L\" when the control\n"
+     "reports the end of play. Without a limit play goes on until Ctrl-C (or\n"
+     "Q), which stops it. A damaged file is refused (zoetra info tells why).\n\n"
      "options:\n"
-     "  --headless   no window: play into memory (the only mode for now)\n"
-     "  --loops N    stop after N loops (0: no limit)\n"
-     "  --frames N   stop at frame N of the first loop, 1 to the file's frames\n"
-     "               (0: no limit; wins over --loops)\n"
-     "  --speed MS   delay between frames in ms, 0 to 65535 (default: the file's)",
-     {{"headless", nullptr}, {"loops", "N"}, {"frames", "N"}, {"speed", "MS"}}, 1, 1},
+     "  --headless        no window: play into memory and print the frames\n"
+     "  --loops N         stop after N loops (0: no limit)\n"
+     "  --frames N        stop at frame N of the first loop, 1 to the file's frames\n"
+     "                    (0: no limit; wins over --loops)\n"
+     "  --speed MS        delay between frames in ms, 0 to 65535 (default: the file's)\n"
+     "  --stretch WxH     a window of that size, the picture stretched over it\n"
+     "  --sound WAV       a wave file started at every play\n"
+     "  --hide            the control stays hidden until play starts, hides at the end\n"
+     "  --screenshot PNG  when play ends, write what the window shows",
+     {{"headless", nullptr}, {"loops", "N"}, {"frames", "N"}, {"speed", "MS"}, {"stretch", "WxH"},
+      {"sound", "WAV"}, {"hide", nullptr}, {"screenshot", "PNG"}}, 0, 1},
     RunPlay,
 };
 

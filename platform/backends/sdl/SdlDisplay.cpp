@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@
 namespace platform {
 namespace {
 
-constexpr const char* kHwndKey = "platform.hwnd";
 // Events handled by one PumpEvents at most: handlers may cause new ones
 // (a resize does), and the UI loop must get back to its hand-overs.
 constexpr int kMaxEventsPerPump = 512;
@@ -37,21 +37,30 @@ int KeyCode(SDL_Keycode key) {
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    default: return 0;
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_ESCAPE:
+      return VK_ESCAPE;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    default:
+      return 0;
   }
 }
 
-TShiftState KeyModifiers() {
-  const SDL_Keymod mods = SDL_GetModState();
+TShiftState ShiftOf(Uint16 mods) {
   TShiftState shift = 0;
   if (mods & KMOD_SHIFT) shift |= ssShift;
   if (mods & KMOD_ALT) shift |= ssAlt;
@@ -61,10 +70,20 @@ TShiftState KeyModifiers() {
 
 bool MouseButtonOf(Uint8 sdlButton, TMouseButton* button, TShiftFlag* flag) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: *button = TMouseButton::mbLeft; *flag = ssLeft; return true;
-    case SDL_BUTTON_RIGHT: *button = TMouseButton::mbRight; *flag = ssRight; return true;
-    case SDL_BUTTON_MIDDLE: *button = TMouseButton::mbMiddle; *flag = ssMiddle; return true;
-    default: return false;
+    case SDL_BUTTON_LEFT:
+      *button = TMouseButton::mbLeft;
+      *flag = ssLeft;
+      return true;
+    case SDL_BUTTON_RIGHT:
+      *button = TMouseButton::mbRight;
+      *flag = ssRight;
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      *button = TMouseButton::mbMiddle;
+      *flag = ssMiddle;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -73,14 +92,15 @@ TControl* LiveControl(HWND top, TControl* control) {
   TForm* form = FindForm(top);
   if (!form || !control) return nullptr;
   const auto& controls = form->Controls();
-  return std::find(controls.begin(), controls.end(), control) != controls.end() ? control
-                                                                               : nullptr;
+  return std::find(controls.begin(), controls.end(), control) != controls.end() ? control : nullptr;
 }
 
 bool Inside(const TControl* c, int x, int y) {
   return x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() &&
          y < c->Top() + c->Height();
 }
+
+bool HasValue(const char* text) { return text && *text; }
 
 class SdlDisplay;
 SdlDisplay* g_installed = nullptr;  // UI thread
@@ -104,7 +124,6 @@ class SdlDisplay final : public DisplayBackend {
         GetWindowTitle(top).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
         std::max(fb.width, 1), std::max(fb.height, 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) return;  // the window then exists only in memory
-    SDL_SetWindowData(window, kHwndKey, reinterpret_cast<void*>(top.value));
     windows_.push_back({top, window});
   }
 
@@ -151,8 +170,8 @@ class SdlDisplay final : public DisplayBackend {
     if (!GetFramebuffer(top, &fb) || fb.width < 1 || fb.height < 1) return;
     SDL_Surface* screen = SDL_GetWindowSurface(window);
     if (!screen) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        fb.pixels, fb.width, fb.height, 32, fb.pitch * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(fb.pixels, fb.width, fb.height, 32,
+                                                             fb.pitch * 4, SDL_PIXELFORMAT_RGB888);
     if (!source) return;
     if (screen->w > fb.width || screen->h > fb.height)
       SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
@@ -164,13 +183,10 @@ class SdlDisplay final : public DisplayBackend {
 
   bool PumpEvents(int timeoutMs) override {
     SDL_Event event;
-    bool got = timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) != 0
-                             : SDL_PollEvent(&event) != 0;
-    bool handled = false;
-    for (int n = 0; got && n < kMaxEventsPerPump; ++n) {
-      handled |= Handle(event);
-      got = SDL_PollEvent(&event) != 0;
-    }
+    const int got = timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) : SDL_PollEvent(&event);
+    if (!got) return false;
+    bool handled = Handle(event);
+    for (int n = 1; n < kMaxEventsPerPump && SDL_PollEvent(&event); ++n) handled |= Handle(event);
     return handled;
   }
 
@@ -182,8 +198,8 @@ class SdlDisplay final : public DisplayBackend {
   }
 
   bool ShowMessageBox(const std::string& text) override {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Zoetra", text.c_str(),
-                                    nullptr) == 0;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Zoetra", text.c_str(), nullptr) ==
+           0;
   }
 
   SDL_Window* WindowOf(HWND top) const {
@@ -229,12 +245,20 @@ class SdlDisplay final : public DisplayBackend {
       return true;
     }
     switch (event.type) {
-      case SDL_WINDOWEVENT: return OnWindowEvent(event.window);
+      case SDL_WINDOWEVENT:
+        return OnWindowEvent(event.window);
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: return OnButton(event.button);
-      case SDL_MOUSEMOTION: return OnMotion(event.motion);
-      case SDL_KEYDOWN: return OnKey(event.key);
-      default: return false;  // SDL_QUIT too: closing is per window
+      case SDL_MOUSEBUTTONUP:
+        return OnButton(event.button);
+      case SDL_MOUSEMOTION:
+        return OnMotion(event.motion);
+      case SDL_KEYDOWN:
+        return OnKey(event.key);
+      case SDL_KEYUP:
+        modifiers_ = event.key.keysym.mod;
+        return false;
+      default:
+        return false;  // SDL_QUIT too: closing is per window
     }
   }
 
@@ -265,8 +289,6 @@ class SdlDisplay final : public DisplayBackend {
         else
           form->Hide();
         return true;
-      case SDL_WINDOWEVENT_LEAVE:
-        return false;
       default:
         return false;
     }
@@ -287,42 +309,47 @@ class SdlDisplay final : public DisplayBackend {
     TMouseButton button;
     TShiftFlag flag;
     if (!top || !FindForm(top) || !MouseButtonOf(e.button, &button, &flag)) return false;
-    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
     if (mouse_.top != top) mouse_ = {top};
     TControl* control = Target(top, e.x, e.y);
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
     if (down) {
       mouse_.buttons |= flag;
       if (!LiveControl(top, mouse_.capture)) mouse_.capture = control;
     } else {
       mouse_.buttons &= ~static_cast<TShiftState>(flag);
     }
-    TShiftState shift = KeyModifiers() | mouse_.buttons;
-    if (down && !control) return true;
-    if (!control) {
-      if (!mouse_.buttons) mouse_.capture = mouse_.clicked = nullptr;
-      return true;
+    const TShiftState shift = ShiftOf(modifiers_) | mouse_.buttons;
+    if (control && down) Press(top, control, button, shift, e);
+    if (control && !down) Release(top, control, button, shift, e);
+    if (!mouse_.buttons) mouse_.capture = mouse_.clicked = nullptr;
+    return true;
+  }
+
+  // A second left press within SDL's double-click time is a DblClick, then
+  // a MouseDown with ssDouble, and its release makes no Click.
+  void Press(HWND top, TControl* control, TMouseButton button, TShiftState shift,
+             const SDL_MouseButtonEvent& e) {
+    const bool left = button == TMouseButton::mbLeft;
+    const bool dbl = left && e.clicks >= 2 && e.clicks % 2 == 0;
+    mouse_.clicked = left && !dbl ? control : nullptr;
+    if (dbl) {
+      control->DblClick();
+      if (!LiveControl(top, control)) return;
+      shift |= ssDouble;
     }
-    const int x = e.x - control->Left();
-    const int y = e.y - control->Top();
-    if (down) {
-      const bool dbl = button == TMouseButton::mbLeft && e.clicks >= 2 && e.clicks % 2 == 0;
-      mouse_.clicked = button == TMouseButton::mbLeft && !dbl ? control : nullptr;
-      if (dbl) {
-        shift |= ssDouble;
-        control->DblClick();
-        if (!LiveControl(top, control)) return true;
-      }
-      control->MouseDown(button, shift, x, y);
-      return true;
-    }
+    control->MouseDown(button, shift, e.x - control->Left(), e.y - control->Top());
+  }
+
+  // A left release over the control that took the press is a Click, before
+  // the MouseUp.
+  void Release(HWND top, TControl* control, TMouseButton button, TShiftState shift,
+               const SDL_MouseButtonEvent& e) {
     if (button == TMouseButton::mbLeft && mouse_.clicked == control && Inside(control, e.x, e.y)) {
       mouse_.clicked = nullptr;
       control->Click();
-      if (!LiveControl(top, control)) return true;
+      if (!LiveControl(top, control)) return;
     }
-    control->MouseUp(button, shift, x, y);
-    if (!mouse_.buttons) mouse_.capture = mouse_.clicked = nullptr;
-    return true;
+    control->MouseUp(button, shift, e.x - control->Left(), e.y - control->Top());
   }
 
   bool OnMotion(const SDL_MouseMotionEvent& e) {
@@ -331,16 +358,17 @@ class SdlDisplay final : public DisplayBackend {
     if (mouse_.top != top) mouse_ = {top};
     TControl* control = Target(top, e.x, e.y);
     if (!control) return false;
-    control->MouseMove(KeyModifiers() | mouse_.buttons, e.x - control->Left(),
+    control->MouseMove(ShiftOf(modifiers_) | mouse_.buttons, e.x - control->Left(),
                        e.y - control->Top());
     return true;
   }
 
   bool OnKey(const SDL_KeyboardEvent& e) {
+    modifiers_ = e.keysym.mod;
     const int key = KeyCode(e.keysym.sym);
     TForm* form = FindForm(TopForKeys(e.windowID));
     if (!key || !form || !form->OnKeyDown) return false;
-    form->OnKeyDown(form, key, KeyModifiers());
+    form->OnKeyDown(form, key, ShiftOf(modifiers_));
     return true;
   }
 
@@ -349,6 +377,9 @@ class SdlDisplay final : public DisplayBackend {
   std::atomic<bool> closed_{false};
   std::vector<Entry> windows_;
   MouseState mouse_;
+  // The modifier keys as of the last key event handled: SDL's own state
+  // is already ahead by every event still queued.
+  Uint16 modifiers_ = KMOD_NONE;
 };
 
 }  // namespace
@@ -359,8 +390,22 @@ bool InstallSdlDisplay() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that focuses the window still reaches the control.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Unless told which driver to use, SDL falls back to drivers that show
+  // nothing (offscreen, dummy) when there is no desktop to show a window
+  // on; that is no display for us.
+  const bool chosen = HasValue(std::getenv("SDL_VIDEODRIVER"));
+  if (!chosen && !HasValue(std::getenv("DISPLAY")) && !HasValue(std::getenv("WAYLAND_DISPLAY"))) {
+    ErrorText() = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     ErrorText() = SDL_GetError();
+    return false;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+    ErrorText() = "SDL found no display, only its " + driver + " driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   const Uint32 wakeEvent = SDL_RegisterEvents(1);
@@ -384,3 +429,9 @@ SDL_Window* SdlWindowOf(HWND topLevel) {
 }
 
 }  // namespace platform
+
+// SDL is never shut down (the back-end lives as long as the process), and
+// D-Bus, which SDL's video and audio threads use, keeps buffers that leak
+// checkers cannot see it still holds. (SDL_Quit at exit would not help: it
+// unloads the libraries behind it and so leaves more behind.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

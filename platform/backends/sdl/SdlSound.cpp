@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,7 +30,9 @@ std::string& ErrorText() {
 }
 
 // The whole file, decoded and converted to `to`; false when SDL cannot
-// read it as a WAV file.
+// read it as a WAV file, or it is too long to convert in one piece.
+// (SDL_AudioCVT rather than SDL_AudioStream: the stream's flush drops the
+// last few milliseconds.)
 bool LoadWav(const std::string& path, const SDL_AudioSpec& to, std::vector<Uint8>* out,
              std::string* error) {
   SDL_AudioSpec from;
@@ -39,19 +42,25 @@ bool LoadWav(const std::string& path, const SDL_AudioSpec& to, std::vector<Uint8
     if (error) *error = SDL_GetError();
     return false;
   }
-  SDL_AudioStream* stream =
-      SDL_NewAudioStream(from.format, from.channels, from.freq, to.format, to.channels, to.freq);
-  bool ok = stream && SDL_AudioStreamPut(stream, buffer, static_cast<int>(length)) == 0 &&
-            SDL_AudioStreamFlush(stream) == 0;
-  SDL_FreeWAV(buffer);
+  SDL_AudioCVT cvt;
+  const int built = SDL_BuildAudioCVT(&cvt, from.format, from.channels, from.freq, to.format,
+                                      to.channels, to.freq);
+  const std::size_t room =
+      static_cast<std::size_t>(length) * static_cast<std::size_t>(built >= 0 ? cvt.len_mult : 1);
+  bool ok = built >= 0 && room <= static_cast<std::size_t>(INT32_MAX);
+  if (!ok && error) *error = built < 0 ? SDL_GetError() : "the sound is too long";
   if (ok) {
-    out->resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
-    const int got = SDL_AudioStreamGet(stream, out->data(), static_cast<int>(out->size()));
-    ok = got >= 0;
-    out->resize(ok ? static_cast<std::size_t>(got) : 0);
+    out->assign(buffer, buffer + length);
+    if (built == 1) {
+      out->resize(room);
+      cvt.buf = out->data();
+      cvt.len = static_cast<int>(length);
+      ok = SDL_ConvertAudio(&cvt) == 0;
+      if (!ok && error) *error = SDL_GetError();
+      out->resize(ok ? static_cast<std::size_t>(cvt.len_cvt) : 0);
+    }
   }
-  if (!ok && error) *error = SDL_GetError();
-  if (stream) SDL_FreeAudioStream(stream);
+  SDL_FreeWAV(buffer);
   return ok;
 }
 

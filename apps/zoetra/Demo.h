@@ -1,0 +1,30 @@
+// The demo animation: what `zoetra play` shows when it is given no file,
+// so a newcomer sees the control work at once. The build writes it beside
+// the program (demo_writer/); the player writes it itself when it is not
+// there.
+//
+// 320 x 200, 75 frames of 40 ms (3 s a loop) and the ring frame: a shaded
+// ball bouncing over a field of rings under the word ZOETRA, and a bar that
+// fills along the bottom. Frame 1 is COLOR_256 + BYTE_RUN; the others are
+// DELTA_FLC, which skips the lines the ball leaves alone; frame 38 brings
+// a second palette (the colours turn from dusk to sea); the ring frame goes
+// back to frame 1's picture and palette.
+#pragma once
+
+#include <string>
+
+#include "tests/support/FlicWriter.h"
+
+namespace app {
+
+constexpr int kDemoWidth = 320;
+constexpr int kDemoHeight = 200;
+constexpr int kDemoFrames = 75;
+constexpr int kDemoPaletteFrame = 38;  // the frame that changes the palette
+
+flicwriter::Bytes DemoAnimation();
+
+// Writes the demo to path: "" when it was written, else what went wrong.
+std::string WriteDemoAnimation(const std::string& path);
+
+}  // namespace app

@@ -1,0 +1,414 @@
+// The windowed player on a real X server, run inside the test on its UI
+// thread while a second thread works it as a person would: it reads the
+// window's title, picture and icon from the server and sends keys, clicks
+// and resizes through it.
+// Built with the SDL back-ends only (tests/CMakeLists.txt).
+#if ZOETRA_HAVE_SDL
+
+#include <signal.h>
+
+#include <atomic>
+
+#include "SoundTestSupport.h"
+#include "WindowTestSupport.h"
+#include "apps/zoetra/Commands.h"
+#include "apps/zoetra/Demo.h"
+#include "apps/zoetra/WindowedPlayer.h"
+#include "apps/zoetra/tools/FileReport.h"
+#include "tests/app/PngRead.h"
+
+namespace windowtest {
+namespace {
+
+using app::WindowedPlayerOptions;
+
+// The picture of frame n (1-based) as the control shows it.
+Picture FrameOf(const std::string& path, int n) {
+  TZoetra player(nullptr);
+  player.FileName = path;
+  player.Open();
+  EXPECT_EQ(player.GetStatus(), ZoetraStatus::Loaded) << path;
+  for (int i = 1; i < n; ++i) player.Step();
+  return ExpectedPicture(player);
+}
+
+Picture Doubled(const Picture& picture) {
+  Picture doubled;
+  doubled.width = picture.width * 2;
+  doubled.height = picture.height * 2;
+  for (int y = 0; y < doubled.height; ++y)
+    for (int x = 0; x < doubled.width; ++x) doubled.pixels.push_back(picture.at(x / 2, y / 2));
+  return doubled;
+}
+
+bool Same(const std::optional<Picture>& shown, const Picture& expected) {
+  std::string ignored;
+  return shown && CountDifferences(*shown, expected, &ignored) == 0;
+}
+
+// Works the player from a second thread through the X server.
+class Person {
+ public:
+  explicit Person(std::atomic<bool>& playerDone) : done_(playerDone) {}
+
+  // Waits for the window with this title; 0 after the deadline.
+  XWindow WaitForTitle(const std::string& title) {
+    const auto end = Clock::now() + kDeadline;
+    for (;;) {
+      if (const XWindow w = x_.FindByTitle(title); w && x_.Title(w) == title) return window_ = w;
+      if (Clock::now() > end) {
+        ADD_FAILURE() << "no window titled \"" << title << "\"; the player's is \""
+                      << (window_ ? x_.Title(window_) : std::string("(none seen)")) << "\"";
+        return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  void Press(const char* key) {
+    x_.Key(window_, key, true);
+    x_.Key(window_, key, false);
+  }
+
+  void Click(int x, int y) {
+    x_.Motion(window_, x, y);
+    x_.Button(window_, x, y, true);
+    x_.Button(window_, x, y, false);
+  }
+
+  // Reads the window until it shows `expected` at its top left.
+  bool WaitForPicture(const Picture& expected) {
+    const auto end = Clock::now() + kDeadline;
+    while (!Same(x_.Read(window_, expected.width, expected.height), expected)) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Escape, as a person would; Ctrl-C if the player does not go.
+  void Quit() {
+    if (window_) Press("Escape");
+    const auto end = Clock::now() + kDeadline;
+    while (!done_.load() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!done_.load()) {
+      ADD_FAILURE() << "the player did not quit on Escape";
+      kill(getpid(), SIGINT);
+    }
+  }
+
+  XServer& x() { return x_; }
+  XWindow window() const { return window_; }
+
+ private:
+  XServer x_;
+  XWindow window_ = 0;
+  std::atomic<bool>& done_;
+};
+
+class Player : public WindowTest {
+ protected:
+  // Runs the player here while `script` works it from another thread.
+  int Run(const WindowedPlayerOptions& options, const std::function<void(Person&)>& script) {
+    std::atomic<bool> done{false};
+    std::thread person([&] {
+      Person p(done);
+      script(p);
+      p.Quit();
+    });
+    const int code = app::RunWindowedPlayer(options);
+    done.store(true);
+    person.join();
+    return code;
+  }
+
+  // Runs a player that ends by itself; nobody touches it.
+  int RunAlone(const WindowedPlayerOptions& options) { return app::RunWindowedPlayer(options); }
+};
+
+std::string SamplePath(const char* name) {
+  const std::string dir = flicwriter::SamplesDir();
+  return dir.empty() ? "" : dir + "/" + name;
+}
+
+#define SAMPLE_OR_SKIP(var, name)           \
+  const std::string var = SamplePath(name); \
+  if (var.empty()) GTEST_SKIP() << "no samples folder (see tests/support/FlicWriter.h)"
+
+TEST_F(Player, ShowsTheFileInAWindowTitledWithItsStateAndWithTheControlsIcon) {
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  WindowedPlayerOptions options;
+  options.path = path;
+  options.speed = 65535;  // frame 2 comes at once, frame 3 only after a minute
+  std::optional<Picture> shown;
+  Picture icon;
+  const int code = Run(options, [&](Person& p) {
+    if (!p.WaitForTitle("2422.flc - frame 2/27 - loop 1 - playing")) return;
+    shown = p.x().Read(p.window(), 320, 200);
+    icon = p.x().Icon(p.window());
+  });
+  EXPECT_EQ(code, app::kExitOk);
+  ASSERT_TRUE(shown) << "the window could not be read";
+  std::string where;
+  EXPECT_EQ(CountDifferences(*shown, FrameOf(path, 2), &where), 0)
+      << "the server does not show frame 2:" << where;
+
+  // The palette bitmap: light grey border, black strip, aqua and white
+  // frames, the top of the picture at the top.
+  ASSERT_EQ(icon.width, 24);
+  ASSERT_EQ(icon.height, 24);
+  EXPECT_EQ(icon.at(0, 0), 0xFFC0C0C0u) << "border";
+  EXPECT_EQ(icon.at(23, 23), 0xFFC0C0C0u) << "border";
+  EXPECT_EQ(icon.at(3, 1), 0xFF000000u) << "strip";
+  EXPECT_EQ(icon.at(7, 3), 0xFF00FFFFu) << "top frame's first square";
+  EXPECT_EQ(icon.at(7, 20), 0xFFFFFFFFu) << "bottom frame's first square";
+}
+
+TEST_F(Player, KeysAndClicksDriveTheControl) {
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  WindowedPlayerOptions options;
+  options.path = path;
+  options.speed = 65535;
+  const Picture frame1 = FrameOf(path, 1);
+  const std::string name = "2422.flc - frame ";
+  const int code = Run(options, [&](Person& p) {
+    struct Step {
+      const char* key;  // nullptr: a click on the picture
+      const char* title;
+    };
+    const Step steps[] = {
+        {nullptr, "2/27 - loop 1 - playing"},  // (waits for play to start)
+        {"s", "2/27 - loop 1 - stopped"},     {"Right", "3/27 - loop 1 - stopped"},
+        {"Left", "2/27 - loop 1 - stopped"},  {"End", "27/27 - loop 1 - stopped"},
+        {"Home", "1/27 - loop 1 - stopped"},  {"space", "2/27 - loop 1 - playing"},
+        {"space", "2/27 - loop 1 - paused"},  {nullptr, "2/27 - loop 1 - playing"},
+        {"s", "2/27 - loop 1 - stopped"},     {"Home", "1/27 - loop 1 - stopped"},
+    };
+    bool first = true;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.title);
+      if (step.key)
+        p.Press(step.key);
+      else if (!first)
+        p.Click(100, 100);
+      first = false;
+      if (!p.WaitForTitle(name + step.title)) return;
+    }
+    // F stretches the picture over the window, which then follows resizes.
+    p.Press("f");
+    p.x().Resize(p.window(), 640, 400);
+    EXPECT_TRUE(p.WaitForPicture(Doubled(frame1))) << "F and a resize do not stretch";
+    p.Press("f");
+    EXPECT_TRUE(p.WaitForPicture(frame1)) << "F again does not go back to one to one";
+    std::optional<Picture> shown = p.x().Read(p.window(), 640, 400);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->at(500, 300), 0u) << "the window beyond the picture is not black";
+  });
+  EXPECT_EQ(code, app::kExitOk);
+}
+
+TEST_F(Player, QuitsAtTheEndOfALimitedPlayAndWritesTheScreenshot) {
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  flicwriter::TempFile png(flicwriter::Bytes{}, ".png");
+  WindowedPlayerOptions options;
+  options.path = path;
+  options.speed = 1;
+  options.frames = 5;
+  options.screenshot = png.path();
+  ASSERT_EQ(RunAlone(options), app::kExitOk);
+  const apptest::DecodedPng decoded = apptest::ReadPng(png.path());
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  ASSERT_EQ(decoded.width, 320);
+  ASSERT_EQ(decoded.height, 200);
+  const Picture expected = FrameOf(path, 5);
+  int differ = 0;
+  for (int i = 0; i < 320 * 200; ++i) {
+    const std::uint32_t rgb = (std::uint32_t{decoded.rgb[i * 3]} << 16) |
+                              (std::uint32_t{decoded.rgb[i * 3 + 1]} << 8) | decoded.rgb[i * 3 + 2];
+    differ += rgb != expected.pixels[static_cast<std::size_t>(i)];
+  }
+  EXPECT_EQ(differ, 0) << "the screenshot is not frame 5";
+}
+
+TEST_F(Player, WithoutAFileItPlaysTheDemo) {
+  flicwriter::TempFile png(flicwriter::Bytes{}, ".png");
+  WindowedPlayerOptions options;
+  options.loops = 1;
+  options.speed = 1;
+  options.screenshot = png.path();
+  ASSERT_EQ(RunAlone(options), app::kExitOk);
+  const apptest::DecodedPng decoded = apptest::ReadPng(png.path());
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  ASSERT_EQ(decoded.width, app::kDemoWidth);
+  ASSERT_EQ(decoded.height, app::kDemoHeight);
+  // One loop ends on frame 1 again, through the ring frame.
+  flicwriter::TempFile demo(app::DemoAnimation());
+  const Picture expected = FrameOf(demo.path(), 1);
+  int differ = 0;
+  for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+    const std::uint32_t rgb = (std::uint32_t{decoded.rgb[i * 3]} << 16) |
+                              (std::uint32_t{decoded.rgb[i * 3 + 1]} << 8) | decoded.rgb[i * 3 + 2];
+    differ += rgb != expected.pixels[i];
+  }
+  EXPECT_EQ(differ, 0) << "the screenshot is not the demo's frame 1";
+}
+
+TEST_F(Player, AMissingOrDamagedFileIsRefusedWithTheMessageOfInfo) {
+  const std::string samples = flicwriter::SamplesDir();
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {"a missing file", "/nonexistent/zoetra.flc", "/nonexistent/zoetra.flc"}};
+  if (!samples.empty())
+    cases.push_back({"a damaged file", samples + "/malformed/fli_overflow.fli", "is damaged"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowedPlayerOptions options;
+    options.path = c.path;
+    testing::internal::CaptureStderr();
+    const int code = RunAlone(options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, app::kExitError);
+    EXPECT_NE(err.find("zoetra play: "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+}
+
+// --sound through the disk audio driver: the sound's samples are played;
+// a sound that is missing is one line on standard error, and play goes on.
+TEST_F(Player, PlaysItsSoundOrGoesOnWithoutIt) {
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  std::string why;
+  const std::string output = soundtest::DiskAudio(&why);
+  if (output.empty()) GTEST_SKIP() << "SDL's disk audio driver is not available: " << why;
+  const std::vector<std::int16_t> burst = soundtest::Burst(880, 0.3, 10000);
+  flicwriter::TempFile wav(soundtest::DeviceWav(burst), ".wav");
+  struct Case {
+    const char* what;
+    std::string sound;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"a sound", wav.path(), true},
+      {"a missing sound", "/nonexistent/zoetra-missing.wav", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowedPlayerOptions options;
+    options.path = path;
+    options.speed = 20;
+    options.frames = 10;
+    options.sound = c.sound;
+    const std::int64_t from = soundtest::FileSize(output);
+    testing::internal::CaptureStderr();
+    const int code = RunAlone(options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, app::kExitOk) << "play did not go on to its end";
+    ASSERT_TRUE(soundtest::WaitForOutput(output, from, soundtest::BytesFor(0.8)));
+    const std::vector<std::int16_t> heard = soundtest::ReadSamples(output, from);
+    if (c.heard) {
+      EXPECT_EQ(err, "");
+      EXPECT_GE(soundtest::Find(heard, burst), 0) << "the sound's samples are not in the output";
+    } else {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find("zoetra-missing.wav"), std::string::npos) << err;
+      EXPECT_TRUE(soundtest::Silent(heard, 0, heard.size())) << "something was heard";
+    }
+  }
+}
+
+// Without a display the player opens nothing and says so by its exit code
+// (the caller then names --headless). Run in a fresh process, as SDL's video
+// is set up once a process.
+TEST(PlayerWithoutDisplay, ReturnsTheNoDisplayCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  // No display named, and one named that is not there: SDL would fall back
+  // to a driver that shows nothing.
+  for (const char* display : {"", ":9999"}) {
+    SCOPED_TRACE(std::string("DISPLAY=") + display);
+    EXPECT_EXIT(
+        {
+          setenv("DISPLAY", display, 1);
+          unsetenv("WAYLAND_DISPLAY");
+          unsetenv("SDL_VIDEODRIVER");
+          WindowedPlayerOptions options;
+          options.path = path;
+          std::exit(app::RunWindowedPlayer(options));
+        },
+        testing::ExitedWithCode(app::kExitNoDisplay), "");
+  }
+}
+
+TEST(StretchOption, TakesWidthByHeightAndNothingElse) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"640x400", true, 640, 400}, {"1x1", true, 1, 1},       {"16384x2", true, 16384, 2},
+      {"0x10", false, 0, 0},       {"16385x2", false, 0, 0},  {"640", false, 0, 0},
+      {"x400", false, 0, 0},       {"640x", false, 0, 0},     {"640x400x2", false, 0, 0},
+      {"-1x5", false, 0, 0},       {"64 0x400", false, 0, 0}, {"640X400", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int width = -7, height = -7;
+    EXPECT_EQ(app::ParseStretch(c.text, &width, &height), c.ok);
+    EXPECT_EQ(width, c.ok ? c.width : -7);
+    EXPECT_EQ(height, c.ok ? c.height : -7);
+  }
+}
+
+// The demo as the description of the program promises it.
+TEST(Demo, IsALoopOfByteRunAndLineSkippingDeltaFramesWithAPaletteChange) {
+  const flicwriter::Bytes bytes = app::DemoAnimation();
+  const tools::FileReport report = tools::ReportFile(bytes.data(), bytes.size());
+  ASSERT_TRUE(report.isFlic) << report.notFlic;
+  EXPECT_FALSE(report.Damaged()) << report.damage.front();
+  EXPECT_EQ(report.width, 320);
+  EXPECT_EQ(report.height, 200);
+  EXPECT_EQ(report.frames, app::kDemoFrames);
+  EXPECT_GE(report.frames * report.playSpeedMs, 2000) << "a few seconds a loop";
+  ASSERT_EQ(report.records.size(), static_cast<std::size_t>(app::kDemoFrames) + 1);
+
+  auto types = [&](std::size_t record) {
+    std::vector<std::uint16_t> t;
+    for (const tools::ChunkRecord& chunk : report.records[record].chunks) t.push_back(chunk.type);
+    return t;
+  };
+  using V = std::vector<std::uint16_t>;
+  EXPECT_EQ(types(0), (V{FlicChunk::Color256, FlicChunk::ByteRun}));
+  EXPECT_EQ(types(1), V{FlicChunk::DeltaFlc});
+  EXPECT_EQ(types(app::kDemoPaletteFrame - 1), (V{FlicChunk::Color256, FlicChunk::DeltaFlc}));
+  EXPECT_EQ(types(app::kDemoFrames), (V{FlicChunk::Color256, FlicChunk::DeltaFlc})) << "ring";
+
+  // Frame 2's delta starts by skipping the lines above the ball.
+  const tools::ChunkRecord& delta = report.records[1].chunks.front();
+  const std::size_t data = static_cast<std::size_t>(delta.offset) + 6;
+  ASSERT_LT(data + 4, bytes.size());
+  const std::uint16_t firstOp =
+      static_cast<std::uint16_t>(bytes[data + 2] | (bytes[data + 3] << 8));
+  EXPECT_EQ(firstOp & 0xC000, 0xC000) << "no line skip";
+  EXPECT_GT(0x10000 - firstOp, 20) << "skips only " << (0x10000 - firstOp) << " lines";
+
+  // The palette changes half-way, and the ring frame brings back frame 1.
+  flicwriter::TempFile demo(bytes);
+  const std::vector<tools::FrameDigest> digests = tools::FrameMd5(demo.path());
+  ASSERT_EQ(digests.size(), static_cast<std::size_t>(app::kDemoFrames) + 1);
+  EXPECT_EQ(digests[app::kDemoPaletteFrame - 2].paletteMd5, digests[0].paletteMd5);
+  EXPECT_NE(digests[app::kDemoPaletteFrame - 1].paletteMd5, digests[0].paletteMd5);
+  EXPECT_EQ(digests.back().paletteMd5, digests[0].paletteMd5);
+  EXPECT_EQ(digests.back().indexMd5, digests[0].indexMd5);
+  EXPECT_NE(digests[1].indexMd5, digests[0].indexMd5) << "nothing moves";
+}
+
+}  // namespace
+}  // namespace windowtest
+
+#endif  // ZOETRA_HAVE_SDL

@@ -1,0 +1,62 @@
+// The X server as a test sees it, through a connection of its own: what a
+// window shows, its title and icon, and the events a pointer, a keyboard or
+// a window manager would send. Xlib stays inside XServer.cpp (its macros
+// clash with ordinary names such as Status and None).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace windowtest {
+
+// A picture as 0x00RRGGBB values, top line first.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+using XWindow = unsigned long;  // an X11 window id; 0 is none
+
+// The X11 window behind an SDL window; 0 when it has none.
+XWindow X11WindowOf(SDL_Window* window);
+
+class XServer {
+ public:
+  XServer();  // connects to $DISPLAY
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  bool Connected() const;
+
+  // The window's client area as the server holds it (after every request
+  // sent so far has been carried out).
+  std::optional<Picture> Read(XWindow window, int width, int height) const;
+  std::string Title(XWindow window) const;
+  // The first window below the root whose title starts with `prefix`; 0.
+  XWindow FindByTitle(const std::string& prefix) const;
+  // _NET_WM_ICON as 0xAARRGGBB values, width x height; empty when unset.
+  Picture Icon(XWindow window) const;
+
+  // As a pointer would: (x, y) in the window.
+  void Motion(XWindow window, int x, int y) const;
+  void Button(XWindow window, int x, int y, bool press) const;
+  // As a keyboard would; key is an X keysym name ("space", "Right", "q").
+  void Key(XWindow window, const char* key, bool press) const;
+  // As a window manager would.
+  void Close(XWindow window) const;  // WM_DELETE_WINDOW
+  void Resize(XWindow window, int width, int height) const;
+  void Focus(XWindow window) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace windowtest
