@@ -37,8 +37,8 @@ struct Arguments {
 };
 
 struct Command {
-  CommandSpec spec;
-  int (*run)(const CommandSpec& spec, const Arguments& args);
+  CommandSpec cmd;
+  int (*run)(const CommandSpec& cmd, const Arguments& args);
 };
 
 extern const Command kInfoCommand;
@@ -56,16 +56,16 @@ constexpr int kExitDamaged = 2;  // `info`: damaged, but it opens
 // go on, kExitOk after printing the help (--help, -h), kExitError after
 // printing what is wrong.
 constexpr int kParsed = -1;
-int ParseArguments(const CommandSpec& spec, const std::vector<std::string>& args,
+int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
                    Arguments* out);
-void PrintHelp(const CommandSpec& spec);
+void PrintHelp(const CommandSpec& cmd);
 
 // Prints "zoetra NAME: message" on standard error; returns kExitError.
-int Fail(const CommandSpec& spec, const std::string& message);
+int Fail(const CommandSpec& cmd, const std::string& message);
 
 // An integer option within [min, max]; *value keeps its default when the
 // option is absent. False (after Fail) when it is not such a number.
-bool IntOption(const CommandSpec& spec, const Arguments& args, const char* name,
+bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
                std::int64_t min, std::int64_t max, std::int64_t* value);
 
 // A file read whole and walked.
@@ -76,17 +76,17 @@ struct FlicFile {
 };
 // Reads and walks the file. A file that cannot be read or is no FLIC file
 // at all gives std::nullopt, after Fail.
-std::optional<FlicFile> LoadFlic(const CommandSpec& spec, const std::string& path);
+std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path);
 // The commands that show frames refuse a damaged file with its first
 // damage; false after Fail.
-bool AcceptUndamaged(const CommandSpec& spec, const FlicFile& file);
+bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file);
 // Sets FileName and opens; false after Fail when the control does not open
 // the file (a platform error, or no file open afterwards).
-bool OpenInPlayer(const CommandSpec& spec, TZoetra& player, const std::string& path);
+bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path);
 
 // Commands that paint into a window of the picture's size refuse pictures
 // whose framebuffer would be absurd (above 64 Mpixels); false after Fail.
-bool CheckFormSize(const CommandSpec& spec, int width, int height);
+bool CheckFormSize(const CommandSpec& cmd, int width, int height);
 
 std::string Quoted(const std::string& path);
 

@@ -152,13 +152,13 @@ const char* StatusWord(std::uint16_t status) {
 }
 
 // One line on standard error when the sound will not be heard.
-void SetUpSound(const CommandSpec& spec, const std::string& wav) {
+void SetUpSound(const CommandSpec& cmd, const std::string& wav) {
   std::string error;
   if (!platform::CanPlayWav(wav, &error)) {
-    std::fprintf(stderr, "zoetra %s: --sound %s: %s; playing without sound\n", spec.name,
+    std::fprintf(stderr, "zoetra %s: --sound %s: %s; playing without sound\n", cmd.name,
                  Quoted(wav).c_str(), error.c_str());
   } else if (!platform::InstallSdlSound()) {
-    std::fprintf(stderr, "zoetra %s: no sound device (%s); playing without sound\n", spec.name,
+    std::fprintf(stderr, "zoetra %s: no sound device (%s); playing without sound\n", cmd.name,
                  platform::SdlSoundError());
   }
 }
@@ -178,8 +178,8 @@ class PlayerWindow {
     player_.SetHideFlicWindow(options.hide);
   }
 
-  bool Open(const CommandSpec& spec, const std::string& path) {
-    if (!OpenInPlayer(spec, player_, path)) return false;
+  bool Open(const CommandSpec& cmd, const std::string& path) {
+    if (!OpenInPlayer(cmd, player_, path)) return false;
     player_.SetPlayLoops(options_.loops);
     player_.SetPlayFrames(options_.frames);
     if (options_.speed >= 0) player_.SetSpeed(static_cast<std::uint16_t>(options_.speed));
@@ -214,11 +214,11 @@ class PlayerWindow {
   }
 
   // What the window shows, painted afresh, as a PNG.
-  bool WriteScreenshot(const CommandSpec& spec, const std::string& path) {
+  bool WriteScreenshot(const CommandSpec& cmd, const std::string& path) {
     form_.PaintAll();
     platform::Framebuffer fb;
     if (!platform::GetFramebuffer(form_.Handle(), &fb)) {
-      Fail(spec, "--screenshot: the window has no picture");
+      Fail(cmd, "--screenshot: the window has no picture");
       return false;
     }
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(fb.width) * fb.height * 3);
@@ -233,7 +233,7 @@ class PlayerWindow {
     }
     std::string error;
     if (tools::WritePng(path, fb.width, fb.height, rgb.data(), &error)) return true;
-    Fail(spec, "--screenshot: " + error);
+    Fail(cmd, "--screenshot: " + error);
     return false;
   }
 
@@ -351,34 +351,34 @@ class PlayerWindow {
 }  // namespace
 
 int RunWindowedPlayer(const WindowedPlayerOptions& options) {
-  const CommandSpec& spec = kPlayCommand.spec;
+  const CommandSpec& cmd = kPlayCommand.cmd;
   std::unique_ptr<flicwriter::TempFile> scratch;
   std::string path = options.path;
   std::string name = std::filesystem::path(path).filename().string();
   if (path.empty()) {
     std::string error;
     path = DemoPath(&scratch, &error);
-    if (path.empty()) return Fail(spec, "cannot write the demo animation: " + error);
+    if (path.empty()) return Fail(cmd, "cannot write the demo animation: " + error);
     name = "Zoetra demo";
   }
-  const std::optional<FlicFile> file = LoadFlic(spec, path);
-  if (!file || !AcceptUndamaged(spec, *file)) return kExitError;
+  const std::optional<FlicFile> file = LoadFlic(cmd, path);
+  if (!file || !AcceptUndamaged(cmd, *file)) return kExitError;
   if (options.frames > file->report.frames) {
-    return Fail(spec, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
+    return Fail(cmd, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
                           std::to_string(file->report.frames) + " frames");
   }
   const bool stretch = options.stretchWidth > 0 && options.stretchHeight > 0;
   const int width = stretch ? options.stretchWidth : file->report.width;
   const int height = stretch ? options.stretchHeight : file->report.height;
-  if (!CheckFormSize(spec, width, height)) return kExitError;
+  if (!CheckFormSize(cmd, width, height)) return kExitError;
 
   if (!platform::InstallSdlDisplay()) return kExitNoDisplay;
-  if (!options.sound.empty()) SetUpSound(spec, options.sound);
+  if (!options.sound.empty()) SetUpSound(cmd, options.sound);
 
   PlayerWindow window(options, name, width, height, stretch);
-  if (!window.Open(spec, path)) return kExitError;
+  if (!window.Open(cmd, path)) return kExitError;
   window.Run();
-  if (!options.screenshot.empty() && !window.WriteScreenshot(spec, options.screenshot))
+  if (!options.screenshot.empty() && !window.WriteScreenshot(cmd, options.screenshot))
     return kExitError;
   return kExitOk;
 }

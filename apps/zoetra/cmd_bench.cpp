@@ -11,14 +11,14 @@
 namespace app {
 namespace {
 
-int RunBench(const CommandSpec& spec, const Arguments& args) {
+int RunBench(const CommandSpec& cmd, const Arguments& args) {
   std::int64_t loops = 10;
-  if (!IntOption(spec, args, "loops", 1, 1000000, &loops)) return kExitError;
+  if (!IntOption(cmd, args, "loops", 1, 1000000, &loops)) return kExitError;
   const bool paint = args.Has("paint");
-  const std::optional<FlicFile> file = LoadFlic(spec, args.positional[0]);
+  const std::optional<FlicFile> file = LoadFlic(cmd, args.positional[0]);
   if (!file) return kExitError;
   const tools::FileReport& report = file->report;
-  if (paint && !CheckFormSize(spec, report.width, report.height)) return kExitError;
+  if (paint && !CheckFormSize(cmd, report.width, report.height)) return kExitError;
 
   // Declared before the control, so the control leaves it first.
   std::unique_ptr<platform::TForm> form;
@@ -29,7 +29,7 @@ int RunBench(const CommandSpec& spec, const Arguments& args) {
     player.SetParent(form.get());
     form->Show();
   }
-  if (!OpenInPlayer(spec, player, file->path)) return kExitError;
+  if (!OpenInPlayer(cmd, player, file->path)) return kExitError;
 
   const std::int64_t frames = loops * player.GetFlicFrames();
   std::printf("file: %s, %ux%u, %u frames a loop, %lld loops, %s\n", file->path.c_str(),

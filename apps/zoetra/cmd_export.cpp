@@ -74,45 +74,45 @@ bool ReadPicture(const TZoetra& player, const platform::TForm& form,
   return true;
 }
 
-bool MakeDirectory(const CommandSpec& spec, const std::filesystem::path& dir) {
+bool MakeDirectory(const CommandSpec& cmd, const std::filesystem::path& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (!error && std::filesystem::is_directory(dir, error)) return true;
-  Fail(spec, "cannot create the folder " + Quoted(dir.string()) + ": " +
+  Fail(cmd, "cannot create the folder " + Quoted(dir.string()) + ": " +
                  (error ? error.message() : "a file of that name is in the way"));
   return false;
 }
 
-int RunExport(const CommandSpec& spec, const Arguments& args) {
+int RunExport(const CommandSpec& cmd, const Arguments& args) {
   const std::string& path = args.positional[0];
   const std::filesystem::path dir = args.positional[1];
   FrameRange range;
   if (args.Has("frames") && !ParseRange(args.options.at("frames"), &range)) {
-    return Fail(spec, "--frames " + Quoted(args.options.at("frames")) +
+    return Fail(cmd, "--frames " + Quoted(args.options.at("frames")) +
                           ": not a range A-B or a frame number");
   }
   if (!tools::PngAvailable()) {
-    return Fail(spec, "this build cannot write PNG files (libpng was not found)");
+    return Fail(cmd, "this build cannot write PNG files (libpng was not found)");
   }
-  const std::optional<FlicFile> file = LoadFlic(spec, path);
-  if (!file || !AcceptUndamaged(spec, *file)) return kExitError;
+  const std::optional<FlicFile> file = LoadFlic(cmd, path);
+  if (!file || !AcceptUndamaged(cmd, *file)) return kExitError;
   const tools::FileReport& report = file->report;
   const int frames = report.frames;
-  if (frames == 0) return Fail(spec, Quoted(path) + " has no frames");
+  if (frames == 0) return Fail(cmd, Quoted(path) + " has no frames");
   if (range.last == 0 && !args.Has("frames")) range.last = frames;
   if (range.first < 1 || range.first > range.last || range.last > frames) {
-    return Fail(spec, "--frames " + std::to_string(range.first) + "-" +
+    return Fail(cmd, "--frames " + std::to_string(range.first) + "-" +
                           std::to_string(range.last) + ": " + Quoted(path) + " has frames 1 to " +
                           std::to_string(frames));
   }
-  if (!CheckFormSize(spec, report.width, report.height)) return kExitError;
-  if (!MakeDirectory(spec, dir)) return kExitError;
+  if (!CheckFormSize(cmd, report.width, report.height)) return kExitError;
+  if (!MakeDirectory(cmd, dir)) return kExitError;
 
   platform::TForm form(nullptr, report.width, report.height, "zoetra export");
   TZoetra player(nullptr);
   player.SetParent(&form);
   form.Show();
-  if (!OpenInPlayer(spec, player, path)) return kExitError;
+  if (!OpenInPlayer(cmd, player, path)) return kExitError;
 
   const bool progress = isatty(fileno(stderr)) != 0;
   const int count = range.last - range.first + 1;
@@ -122,13 +122,13 @@ int RunExport(const CommandSpec& spec, const Arguments& args) {
     if (frame < range.first) continue;
     player.Paint();
     if (!ReadPicture(player, form, &rgb)) {
-      return Fail(spec, "frame " + std::to_string(frame) + ": the window holds no picture");
+      return Fail(cmd, "frame " + std::to_string(frame) + ": the window holds no picture");
     }
     std::string error;
     if (!tools::WritePng(FramePath(dir, frame), report.width, report.height, rgb.data(),
                          &error)) {
       if (progress) std::fputc('\n', stderr);
-      return Fail(spec, error);
+      return Fail(cmd, error);
     }
     if (progress) std::fprintf(stderr, "\rexporting frame %d/%d", frame - range.first + 1, count);
   }

@@ -9,14 +9,14 @@
 namespace app {
 namespace {
 
-int RunFrameMd5(const CommandSpec& spec, const Arguments& args) {
+int RunFrameMd5(const CommandSpec& cmd, const Arguments& args) {
   const std::string& path = args.positional[0];
-  if (!LoadFlic(spec, path)) return kExitError;
+  if (!LoadFlic(cmd, path)) return kExitError;
   std::vector<tools::FrameDigest> digests;
   try {
     digests = tools::FrameMd5(path);
   } catch (const std::exception& e) {
-    return Fail(spec, e.what());
+    return Fail(cmd, e.what());
   }
   for (const tools::FrameDigest& digest : digests) {
     std::printf("%d\t%s\t%s\n", digest.frame, digest.indexMd5.c_str(),

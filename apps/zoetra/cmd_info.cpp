@@ -8,8 +8,8 @@
 namespace app {
 namespace {
 
-int RunInfo(const CommandSpec& spec, const Arguments& args) {
-  const std::optional<FlicFile> file = LoadFlic(spec, args.positional[0]);
+int RunInfo(const CommandSpec& cmd, const Arguments& args) {
+  const std::optional<FlicFile> file = LoadFlic(cmd, args.positional[0]);
   if (!file) return kExitError;
   std::printf("file: %s\n", file->path.c_str());
   for (const std::string& line : tools::FormatReport(file->report)) {

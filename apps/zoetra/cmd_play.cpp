@@ -84,15 +84,15 @@ void RunUntilStopped(TZoetra& player, platform::HWND window, FrameLog& log) {
 // Plays with the control on `form`, or on no form at all (headless: the
 // control then paints into no framebuffer, and OnPaint still tells us of
 // every frame).
-int Play(const CommandSpec& spec, const PlayOptions& options, platform::TForm* form) {
-  const std::optional<FlicFile> file = LoadFlic(spec, options.path);
-  if (!file || !AcceptUndamaged(spec, *file)) return kExitError;
+int Play(const CommandSpec& cmd, const PlayOptions& options, platform::TForm* form) {
+  const std::optional<FlicFile> file = LoadFlic(cmd, options.path);
+  if (!file || !AcceptUndamaged(cmd, *file)) return kExitError;
 
   TZoetra player(nullptr);
   if (form) player.SetParent(form);
-  if (!OpenInPlayer(spec, player, file->path)) return kExitError;
+  if (!OpenInPlayer(cmd, player, file->path)) return kExitError;
   if (options.frames > player.GetFlicFrames()) {
-    return Fail(spec, "--frames " + std::to_string(options.frames) + ": " +
+    return Fail(cmd, "--frames " + std::to_string(options.frames) + ": " +
                           Quoted(file->path) + " has " +
                           std::to_string(player.GetFlicFrames()) + " frames");
   }
@@ -109,7 +109,7 @@ int Play(const CommandSpec& spec, const PlayOptions& options, platform::TForm* f
   player.Play();
   if (player.GetStatus() != ZoetraStatus::Playing) {
     player.OnPaint = nullptr;
-    return Fail(spec, Quoted(file->path) + ": the control did not start playing");
+    return Fail(cmd, Quoted(file->path) + ": the control did not start playing");
   }
   RunUntilStopped(player, window.Handle(), log);
   log.Flush();
@@ -123,21 +123,21 @@ int Play(const CommandSpec& spec, const PlayOptions& options, platform::TForm* f
   return kExitOk;
 }
 
-int PlayHeadless(const CommandSpec& spec, const PlayOptions& options) {
-  return Play(spec, options, nullptr);
+int PlayHeadless(const CommandSpec& cmd, const PlayOptions& options) {
+  return Play(cmd, options, nullptr);
 }
 
-int RunPlay(const CommandSpec& spec, const Arguments& args) {
+int RunPlay(const CommandSpec& cmd, const Arguments& args) {
   PlayOptions options;
   if (!args.positional.empty()) options.path = args.positional[0];
-  if (!IntOption(spec, args, "loops", 0, INT32_MAX, &options.loops) ||
-      !IntOption(spec, args, "frames", 0, 65535, &options.frames) ||
-      !IntOption(spec, args, "speed", 0, 65535, &options.speed)) {
+  if (!IntOption(cmd, args, "loops", 0, INT32_MAX, &options.loops) ||
+      !IntOption(cmd, args, "frames", 0, 65535, &options.frames) ||
+      !IntOption(cmd, args, "speed", 0, 65535, &options.speed)) {
     return kExitError;
   }
   if (args.Has("headless")) {
-    if (options.path.empty()) return Fail(spec, "--headless needs a FILE");
-    return PlayHeadless(spec, options);
+    if (options.path.empty()) return Fail(cmd, "--headless needs a FILE");
+    return PlayHeadless(cmd, options);
   }
   WindowedPlayerOptions windowed;
   windowed.path = options.path;
@@ -146,7 +146,7 @@ int RunPlay(const CommandSpec& spec, const Arguments& args) {
   windowed.speed = static_cast<int>(options.speed);
   if (args.Has("stretch") &&
       !ParseStretch(args.options.at("stretch"), &windowed.stretchWidth, &windowed.stretchHeight)) {
-    return Fail(spec, "--stretch " + Quoted(args.options.at("stretch")) +
+    return Fail(cmd, "--stretch " + Quoted(args.options.at("stretch")) +
                           ": not WxH, each side 1 to 16384");
   }
   if (args.Has("sound")) windowed.sound = args.options.at("sound");
@@ -154,7 +154,7 @@ int RunPlay(const CommandSpec& spec, const Arguments& args) {
   windowed.hide = args.Has("hide");
   const int code = RunWindowedPlayer(windowed);
   if (code != kExitNoDisplay) return code;
-  return Fail(spec, "no display to open a window on (" + NoDisplayReason() +
+  return Fail(cmd, "no display to open a window on (" + NoDisplayReason() +
                         "); zoetra play --headless FILE plays without one");
 }
 

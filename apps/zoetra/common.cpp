@@ -12,15 +12,15 @@
 namespace app {
 namespace {
 
-const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name) {
-  for (const OptionSpec& option : spec.options) {
+const OptionSpec* FindOption(const CommandSpec& cmd, const std::string& name) {
+  for (const OptionSpec& option : cmd.options) {
     if (name == option.name) return &option;
   }
   return nullptr;
 }
 
-std::string SeeHelp(const CommandSpec& spec) {
-  return std::string(" (see zoetra ") + spec.name + " --help)";
+std::string SeeHelp(const CommandSpec& cmd) {
+  return std::string(" (see zoetra ") + cmd.name + " --help)";
 }
 
 // Reads the whole file through the stand-in's stream, so a file that
@@ -44,16 +44,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-int Fail(const CommandSpec& spec, const std::string& message) {
-  std::fprintf(stderr, "zoetra %s: %s\n", spec.name, message.c_str());
+int Fail(const CommandSpec& cmd, const std::string& message) {
+  std::fprintf(stderr, "zoetra %s: %s\n", cmd.name, message.c_str());
   return kExitError;
 }
 
-void PrintHelp(const CommandSpec& spec) {
-  std::printf("usage: zoetra %s %s\n\n%s\n", spec.name, spec.usage, spec.help);
+void PrintHelp(const CommandSpec& cmd) {
+  std::printf("usage: zoetra %s %s\n\n%s\n", cmd.name, cmd.usage, cmd.help);
 }
 
-int ParseArguments(const CommandSpec& spec, const std::vector<std::string>& args,
+int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
                    Arguments* out) {
   bool optionsEnd = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -67,43 +67,43 @@ int ParseArguments(const CommandSpec& spec, const std::vector<std::string>& args
       continue;
     }
     if (arg == "--help" || arg == "-h") {
-      PrintHelp(spec);
+      PrintHelp(cmd);
       return kExitOk;
     }
-    if (arg.rfind("--", 0) != 0) return Fail(spec, "unknown option " + arg + SeeHelp(spec));
+    if (arg.rfind("--", 0) != 0) return Fail(cmd, "unknown option " + arg + SeeHelp(cmd));
     std::string name = arg.substr(2);
     std::optional<std::string> value;
     if (const std::size_t equals = name.find('='); equals != std::string::npos) {
       value = name.substr(equals + 1);
       name.resize(equals);
     }
-    const OptionSpec* option = FindOption(spec, name);
-    if (!option) return Fail(spec, "unknown option --" + name + SeeHelp(spec));
+    const OptionSpec* option = FindOption(cmd, name);
+    if (!option) return Fail(cmd, "unknown option --" + name + SeeHelp(cmd));
     if (!option->placeholder) {
-      if (value) return Fail(spec, "--" + name + " takes no value");
+      if (value) return Fail(cmd, "--" + name + " takes no value");
       out->options[name] = "";
       continue;
     }
     if (!value) {
       if (i + 1 >= args.size()) {
-        return Fail(spec, "--" + name + " needs a value (" + option->placeholder + ")");
+        return Fail(cmd, "--" + name + " needs a value (" + option->placeholder + ")");
       }
       value = args[++i];
     }
     out->options[name] = *value;
   }
   const int count = static_cast<int>(out->positional.size());
-  if (count < spec.minArgs) {
-    return Fail(spec, std::string("missing arguments: ") + spec.usage + SeeHelp(spec));
+  if (count < cmd.minArgs) {
+    return Fail(cmd, std::string("missing arguments: ") + cmd.usage + SeeHelp(cmd));
   }
-  if (count > spec.maxArgs) {
-    return Fail(spec, "too many arguments, from " + Quoted(out->positional[spec.maxArgs]) +
-                          SeeHelp(spec));
+  if (count > cmd.maxArgs) {
+    return Fail(cmd, "too many arguments, from " + Quoted(out->positional[cmd.maxArgs]) +
+                          SeeHelp(cmd));
   }
   return kParsed;
 }
 
-bool IntOption(const CommandSpec& spec, const Arguments& args, const char* name,
+bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
                std::int64_t min, std::int64_t max, std::int64_t* value) {
   const auto found = args.options.find(name);
   if (found == args.options.end()) return true;
@@ -112,7 +112,7 @@ bool IntOption(const CommandSpec& spec, const Arguments& args, const char* name,
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size() || number < min ||
       number > max) {
-    Fail(spec, "--" + std::string(name) + " " + Quoted(text) + ": not a whole number from " +
+    Fail(cmd, "--" + std::string(name) + " " + Quoted(text) + ": not a whole number from " +
                    std::to_string(min) + " to " + std::to_string(max));
     return false;
   }
@@ -120,50 +120,50 @@ bool IntOption(const CommandSpec& spec, const Arguments& args, const char* name,
   return true;
 }
 
-std::optional<FlicFile> LoadFlic(const CommandSpec& spec, const std::string& path) {
+std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path) {
   FlicFile file;
   file.path = path;
   try {
     file.bytes = ReadWholeFile(path);
   } catch (const std::exception& e) {
-    Fail(spec, e.what());
+    Fail(cmd, e.what());
     return std::nullopt;
   }
   file.report = tools::ReportFile(file.bytes.data(), file.bytes.size());
   if (!file.report.isFlic) {
-    Fail(spec, Quoted(path) + ": " + file.report.notFlic);
+    Fail(cmd, Quoted(path) + ": " + file.report.notFlic);
     return std::nullopt;
   }
   return file;
 }
 
-bool AcceptUndamaged(const CommandSpec& spec, const FlicFile& file) {
+bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file) {
   if (!file.report.Damaged()) return true;
-  Fail(spec, Quoted(file.path) + " is damaged: " + file.report.damage.front() +
+  Fail(cmd, Quoted(file.path) + " is damaged: " + file.report.damage.front() +
                  " (zoetra info lists all damage)");
   return false;
 }
 
-bool OpenInPlayer(const CommandSpec& spec, TZoetra& player, const std::string& path) {
+bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path) {
   player.FileName = path;
   try {
     player.Open();
   } catch (const std::exception& e) {
-    Fail(spec, e.what());
+    Fail(cmd, e.what());
     return false;
   }
   if (!player.GetOpened() || player.GetStatus() != ZoetraStatus::Loaded) {
-    Fail(spec, Quoted(path) + ": the control did not open it (error code " +
+    Fail(cmd, Quoted(path) + ": the control did not open it (error code " +
                    std::to_string(player.ErrorCode) + ")");
     return false;
   }
   return true;
 }
 
-bool CheckFormSize(const CommandSpec& spec, int width, int height) {
+bool CheckFormSize(const CommandSpec& cmd, int width, int height) {
   constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
   if (std::int64_t{width} * height <= kMaxPixels) return true;
-  Fail(spec, "a " + std::to_string(width) + " x " + std::to_string(height) +
+  Fail(cmd, "a " + std::to_string(width) + " x " + std::to_string(height) +
                  " picture is too large to paint into a window");
   return false;
 }

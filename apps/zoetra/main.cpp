@@ -21,7 +21,7 @@ const app::Command* const kCommands[] = {
 
 const app::Command* FindCommand(const std::string& name) {
   for (const app::Command* command : kCommands) {
-    if (name == command->spec.name) return command;
+    if (name == command->cmd.name) return command;
   }
   return nullptr;
 }
@@ -32,7 +32,7 @@ void PrintUsage(std::FILE* out) {
                "Plays and examines FLIC animations (.fli, .flc) through the Zoetra control.\n\n"
                "commands:\n");
   for (const app::Command* command : kCommands) {
-    std::fprintf(out, "  %-10s %s\n", command->spec.name, command->spec.summary);
+    std::fprintf(out, "  %-10s %s\n", command->cmd.name, command->cmd.summary);
   }
   std::fprintf(out,
                "  %-10s %s\n\n"
@@ -51,7 +51,7 @@ int Help(const std::vector<std::string>& args) {
                  args[0].c_str());
     return app::kExitError;
   }
-  app::PrintHelp(command->spec);
+  app::PrintHelp(command->cmd);
   return app::kExitOk;
 }
 
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     return app::kExitError;
   }
   app::Arguments parsed;
-  const int result = app::ParseArguments(command->spec, args, &parsed);
+  const int result = app::ParseArguments(command->cmd, args, &parsed);
   if (result != app::kParsed) return result;
-  return command->run(command->spec, parsed);
+  return command->run(command->cmd, parsed);
 }
