@@ -14,23 +14,11 @@
 namespace tools {
 namespace {
 
-constexpr std::int64_t kHeaderSize = 128;
-constexpr std::int64_t kFrameHeaderSize = 16;
-constexpr std::int64_t kChunkHeaderSize = 6;
-constexpr std::uint16_t kFliMagic = 0xAF11;
-constexpr std::uint16_t kFlcMagic = 0xAF12;
+// The control's sizes, widened for the report's 64-bit arithmetic.
+constexpr std::int64_t kHeaderSize = FlicHeaderSize;
+constexpr std::int64_t kFrameHeaderSize = FlicFrameHeaderSize;
+constexpr std::int64_t kChunkHeaderSize = FlicChunkHeaderSize;
 constexpr std::uint16_t kFrameType = 0xF1FA;
-
-enum : std::uint16_t {
-  kColor256 = 4,
-  kDeltaFlc = 7,
-  kColor64 = 11,
-  kDeltaFli = 12,
-  kBlack = 13,
-  kByteRun = 15,
-  kFliCopy = 16,
-  kPStamp = 18,
-};
 
 using ::LoadInteger;
 using ::LoadWord;
@@ -197,7 +185,7 @@ void CheckDeltaFlc(Reader& in, int width, int height, ChunkCheck& check) {
 }
 
 bool IsImageChunk(std::uint16_t type) {
-  return type == kBlack || type == kByteRun || type == kFliCopy;
+  return type == FlicChunk::Black || type == FlicChunk::ByteRun || type == FlicChunk::FliCopy;
 }
 
 class Walker {
@@ -325,7 +313,7 @@ class Walker {
                   std::int64_t limit) {
     const std::string name = ChunkTypeName(chunk.type);
     const bool first = frame.number == 1;
-    if (first && (chunk.type == kDeltaFlc || chunk.type == kDeltaFli)) {
+    if (first && (chunk.type == FlicChunk::DeltaFlc || chunk.type == FlicChunk::DeltaFli)) {
       Damage(Format("frame 1: chunk %d is a %s, which a first frame cannot hold", number,
                     name.c_str()));
       return;
@@ -333,24 +321,24 @@ class Walker {
     Reader in(data_, chunk.offset + kChunkHeaderSize, limit);
     ChunkCheck check;
     switch (chunk.type) {
-      case kColor256:
-      case kColor64:
+      case FlicChunk::Color256:
+      case FlicChunk::Color64:
         CheckPalette(in, check);
         break;
-      case kByteRun:
+      case FlicChunk::ByteRun:
         CheckByteRun(in, r_.width, r_.height, check);
         break;
-      case kFliCopy:
+      case FlicChunk::FliCopy:
         CheckFliCopy(in, r_.width, r_.height);
         break;
-      case kDeltaFli:
+      case FlicChunk::DeltaFli:
         CheckDeltaFli(in, r_.width, r_.height, check);
         break;
-      case kDeltaFlc:
+      case FlicChunk::DeltaFlc:
         CheckDeltaFlc(in, r_.width, r_.height, check);
         break;
-      case kBlack:
-      case kPStamp:
+      case FlicChunk::Black:
+      case FlicChunk::PStamp:
         return;
       default:
         Damage(Format("frame %d: chunk %d has the unknown type %u", frame.number, number,
@@ -382,7 +370,7 @@ class Walker {
       Note(Format("header: depth %u; the frames are read as 8 bits per pixel all the same",
                   r_.depth));
     }
-    if (r_.magic != kFliMagic && r_.magic != kFlcMagic) {
+    if (r_.magic != FliMagic && r_.magic != FlcMagic) {
       Damage(Format("header: magic 0x%04X is neither FLI (0xAF11) nor FLC (0xAF12)",
                     r_.magic));
     }
@@ -440,7 +428,7 @@ class Walker {
   // A file whose magic names no FLIC layout is taken for one only when its
   // first frame draws a picture.
   void CheckIsFlic() {
-    if (r_.magic == kFliMagic || r_.magic == kFlcMagic) return;
+    if (r_.magic == FliMagic || r_.magic == FlcMagic) return;
     bool picture = r_.width > 0 && r_.height > 0 && !r_.records.empty();
     if (picture) {
       const auto& chunks = r_.records[0].chunks;
@@ -467,21 +455,21 @@ FileReport ReportFile(const std::uint8_t* data, std::size_t size) {
 }
 
 const char* LayoutName(std::uint16_t magic) {
-  if (magic == kFliMagic) return "FLI";
-  if (magic == kFlcMagic) return "FLC";
+  if (magic == FliMagic) return "FLI";
+  if (magic == FlcMagic) return "FLC";
   return "unknown";
 }
 
 std::string ChunkTypeName(std::uint16_t type) {
   switch (type) {
-    case kColor256: return "COLOR_256";
-    case kDeltaFlc: return "DELTA_FLC";
-    case kColor64: return "COLOR_64";
-    case kDeltaFli: return "DELTA_FLI";
-    case kBlack: return "BLACK";
-    case kByteRun: return "BYTE_RUN";
-    case kFliCopy: return "FLI_COPY";
-    case kPStamp: return "PSTAMP";
+    case FlicChunk::Color256: return "COLOR_256";
+    case FlicChunk::DeltaFlc: return "DELTA_FLC";
+    case FlicChunk::Color64: return "COLOR_64";
+    case FlicChunk::DeltaFli: return "DELTA_FLI";
+    case FlicChunk::Black: return "BLACK";
+    case FlicChunk::ByteRun: return "BYTE_RUN";
+    case FlicChunk::FliCopy: return "FLI_COPY";
+    case FlicChunk::PStamp: return "PSTAMP";
     default: return "type " + std::to_string(type);
   }
 }
@@ -521,7 +509,7 @@ std::vector<std::string> FormatReport(const FileReport& r) {
   lines.push_back(Format("width: %u", r.width));
   lines.push_back(Format("height: %u", r.height));
   lines.push_back(Format("depth: %u", r.depth));
-  if (r.magic == kFliMagic) {
+  if (r.magic == FliMagic) {
     lines.push_back(Format("speed: %d (1/70 s), %u ms a frame", r.speed, r.playSpeedMs));
   } else {
     lines.push_back(Format("speed: %d, %u ms a frame", r.speed, r.playSpeedMs));
