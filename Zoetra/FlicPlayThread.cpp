@@ -81,8 +81,18 @@ void TFlicPlayThread::RenderFlic() {
 
 void TFlicPlayThread::PaintFlic() {
   TZoetra& player = *Player;
-  player.RenderNextFrame();
-  player.Paint();
+  player.InFrameCall = true;
+  try {
+    player.RenderNextFrame();
+    player.Paint();
+  } catch (...) {
+    if (!Abandoned()) player.InFrameCall = false;
+    throw;
+  }
+  // The host let the file go from its OnPaint (Eject, Open, destruction):
+  // this play is over, and the control may be gone.
+  if (Abandoned()) return;
+  player.InFrameCall = false;
   ++player.CurrentFrame;
   if (player.CurrentFrame > static_cast<std::int32_t>(player.FlicFrames)) {
     player.CurrentFrame = 1;

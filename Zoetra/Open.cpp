@@ -146,10 +146,13 @@ void TZoetra::Eject() {
 void TZoetra::Close() { Eject(); }
 
 void TZoetra::ReleaseFile(bool keepFileName) {
-  if (Status == ZoetraStatus::Playing) Stop();
-  // A paused play is not stopped; its thread is abandoned so that it never
-  // touches the buffer released below.
-  if (Status == ZoetraStatus::Paused) AbandonPausedThread();
+  // A paused play is not stopped, and a play cannot be stopped from inside
+  // one of its frames: their thread is abandoned instead, so that it never
+  // runs again nor touches the buffer released below.
+  if (Status == ZoetraStatus::Playing && !InFrameCall) Stop();
+  if (Status == ZoetraStatus::Playing || Status == ZoetraStatus::Paused) {
+    AbandonPlayThread();
+  }
   SoundEnabled = false;
   Opened = false;
   NotifyCount = 0;

@@ -13,7 +13,7 @@ void TZoetra::Play() {
     return;
   }
   // The paused play is left behind for good: it never renders again.
-  if (Status == ZoetraStatus::Paused) AbandonPausedThread();
+  if (Status == ZoetraStatus::Paused) AbandonPlayThread();
   Status = ZoetraStatus::Playing;
   if (HideFlicWindow) {
     SetVisible(true);
@@ -41,6 +41,9 @@ void TZoetra::Resume() {
 void TZoetra::Stop() {
   if (!Opened || Status != ZoetraStatus::Playing) return;
   PlayThread->Terminate();
+  // Called from a frame of play (a host's OnPaint): that frame cannot end
+  // while Stop waits, so play ends right after it, through FlicThreadDone.
+  if (InFrameCall) return;
   // The play thread cannot end before its pending hand-overs (a frame, then
   // FlicThreadDone) have run, so the wait carries them out.
   while (Status == ZoetraStatus::Playing) {
@@ -58,8 +61,9 @@ void TZoetra::FlicThreadDone() {
   if (HideFlicWindow) SetVisible(false);
 }
 
-void TZoetra::AbandonPausedThread() {
+void TZoetra::AbandonPlayThread() {
   if (PlayThread == nullptr) return;
   PlayThread->Abandon();
   PlayThread = nullptr;
+  InFrameCall = false;  // a frame call under way is no longer this control's
 }

@@ -256,6 +256,9 @@ class TZoetra : public platform::TCustomControl {
   bool Stretchable = false;
   bool AutoPlay = false;
   TFlicPlayThread* PlayThread = nullptr;
+  // True while a frame of play is being handed over (PaintFlic, OnPaint
+  // included): Stop cannot wait for play to end from in there.
+  bool InFrameCall = false;
 
   // Header values that nothing plays by, kept for tools (zoetra info).
   std::uint16_t FlicMagic = 0;
@@ -271,6 +274,6 @@ class TZoetra : public platform::TCustomControl {
   void LoadFileBuffer();
   void WalkFirstFrame();
   void ShowAndPaint();
-  void AbandonPausedThread();
+  void AbandonPlayThread();
   void ReleaseFile(bool keepFileName);
 };
