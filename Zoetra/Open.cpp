@@ -42,7 +42,10 @@ void TZoetra::Open() {
     // The control may already have had this size; the surface must too.
     Surface->Resize(FlicWidth, FlicHeight);
   }
-  MarkSurfaceDirty();  // a new bitmap's contents are not known
+  // The new bitmap starts zero-filled, so nothing needs clearing yet: a
+  // BLACK chunk on a huge picture touches no memory until rows are drawn.
+  DirtyLowRow = 0;
+  DirtyHighRow = -1;
   Speed = FlicPlaySpeed(FlicMagic, DesignSpeed);
 
   try {

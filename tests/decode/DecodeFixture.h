@@ -27,7 +27,7 @@ class DecodeTest : public ::testing::Test {
     if (player.Surface->Pixels())
       std::memset(player.Surface->Pixels(), fill,
                   static_cast<size_t>(player.Surface->ImageSize()));
-    player.MarkSurfaceDirty();  // written behind the decoders' back, as Open's new bitmap is
+    player.MarkSurfaceDirty();  // written behind the decoders' back
   }
 
   // The file buffer: 6 bytes standing in for the chunk header, then data.
