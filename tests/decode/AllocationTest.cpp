@@ -29,14 +29,6 @@ using flicwriter::Chunk;
 using flicwriter::FlicWriter;
 using flicwriter::Image;
 
-Image Pattern(int width, int height, int seed) {
-  Image image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.at(x, y) = static_cast<std::uint8_t>((x / 3 + y * seed) % 5 ? seed : x ^ y);
-  return image;
-}
-
 using AllocationTest = DecodeTest;
 
 TEST_F(AllocationTest, RenderingFramesAllocatesNothing) {

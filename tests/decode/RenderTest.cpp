@@ -12,14 +12,6 @@ using flicwriter::FlicWriter;
 using flicwriter::Image;
 using flicwriter::Rgb;
 
-Image Pattern(int width, int height, int seed) {
-  Image image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.at(x, y) = static_cast<std::uint8_t>((x * 3 + y * 5 + seed) % 11 == 0 ? seed : x + y);
-  return image;
-}
-
 class RenderTest : public DecodeTest {
  protected:
   void ExpectPicture(const Image& image, const std::string& where) {
