@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace zoetra::detail {
+
 // Little-endian values at p, which the caller has checked lie in the buffer.
 inline std::uint16_t LoadWord(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -63,3 +65,5 @@ class TBufferReader {
   std::int32_t& cursor_;
   bool failed_ = false;
 };
+
+}  // namespace zoetra::detail

@@ -12,6 +12,8 @@
 #include "Zoetra/PixelTarget.h"
 #include "Zoetra/Zoetra.h"
 
+using namespace zoetra::detail;
+
 namespace {
 
 // DELTA_FLI packets: column skip, then a signed count; positive counts are

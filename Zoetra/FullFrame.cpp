@@ -9,6 +9,8 @@
 #include "Zoetra/PixelTarget.h"
 #include "Zoetra/Zoetra.h"
 
+using namespace zoetra::detail;
+
 namespace {
 
 // One BYTE_RUN line: the line start byte (never interpreted: lines of more

@@ -14,6 +14,8 @@
 #include "Zoetra/BufferReader.h"
 #include "Zoetra/Zoetra.h"
 
+using namespace zoetra::detail;
+
 namespace {
 
 constexpr std::int64_t kMaxOffset = std::numeric_limits<std::int32_t>::max();

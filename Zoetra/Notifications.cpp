@@ -5,20 +5,14 @@
 #include "Zoetra/Zoetra.h"
 #include "platform/windows.h"
 
-namespace {
-bool Stopped(const TZoetra& z) {
-  return z.Opened && z.Status == ZoetraStatus::Loaded;
-}
-}  // namespace
-
 void TZoetra::Notify(std::int32_t loop, std::int32_t frame, std::int32_t param) {
-  if (!Stopped(*this) || NotifyCount >= MaxNotifications) return;
+  if (!Stopped() || NotifyCount >= MaxNotifications) return;
   Notifications[NotifyCount++] = TNotifyEntry{loop, frame, param};
 }
 
 void TZoetra::Cancel(std::int32_t toLoop, std::int32_t toFrame,
                      std::int32_t fromLoop, std::int32_t fromFrame) {
-  if (!Stopped(*this) || NotifyCount <= 0) return;
+  if (!Stopped() || NotifyCount <= 0) return;
   const auto inRange = [&](const TNotifyEntry& e) {
     return e.Loop >= fromLoop && e.Loop <= toLoop && e.Frame >= fromFrame &&
            e.Frame <= toFrame;
@@ -30,7 +24,7 @@ void TZoetra::Cancel(std::int32_t toLoop, std::int32_t toFrame,
 }
 
 void TZoetra::CancelAll() {
-  if (Stopped(*this)) NotifyCount = 0;
+  if (Stopped()) NotifyCount = 0;
 }
 
 void TZoetra::ScanNotifications() {

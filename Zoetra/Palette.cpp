@@ -11,33 +11,35 @@
 #include "Zoetra/BufferReader.h"
 #include "Zoetra/Zoetra.h"
 
-namespace {
+using namespace zoetra::detail;
 
+namespace {
 constexpr std::int32_t kEntries = 256;
+}  // namespace
 
 // COLOR_64 components are shifted left by 2 (63 -> 252) and cut to 8 bits.
-void DecodePaletteChunk(TZoetra& z, int shift) {
-  std::int32_t cursor = z.ChunkDataOffset;
-  TBufferReader in(z.FileData(), z.FileBufferSize, cursor);
-  if (!in.Word(z.LinePackets)) {
-    z.ErrorCode = ZoetraError::Damaged;
+void TZoetra::DecodePaletteChunk(int shift) {
+  std::int32_t cursor = ChunkDataOffset;
+  TBufferReader in(FileData(), FileBufferSize, cursor);
+  if (!in.Word(LinePackets)) {
+    ErrorCode = ZoetraError::Damaged;
     return;
   }
-  z.ByteCursor = cursor;
+  ByteCursor = cursor;
 
-  platform::PALETTEENTRY* entries = z.FlicPalette->LogPalette.palPalEntry;
+  platform::PALETTEENTRY* entries = FlicPalette->LogPalette.palPalEntry;
   std::int32_t index = 0;
-  for (std::int32_t packet = 0; packet < z.LinePackets; ++packet) {
-    z.GetPalPacketHeader();
-    if (z.PacketCount == 0) return;  // header cut short; 772 already set
-    index += z.PacketSkip;
+  for (std::int32_t packet = 0; packet < LinePackets; ++packet) {
+    GetPalPacketHeader();
+    if (PacketCount == 0) return;  // header cut short; 772 already set
+    index += PacketSkip;
     if (index >= kEntries) return;
-    const std::int32_t kept = std::min<std::int32_t>(z.PacketCount, kEntries - index);
+    const std::int32_t kept = std::min<std::int32_t>(PacketCount, kEntries - index);
 
-    TBufferReader colours(z.FileData(), z.FileBufferSize, z.ByteCursor);
+    TBufferReader colours(FileData(), FileBufferSize, ByteCursor);
     const std::uint8_t* rgb = colours.Bytes(3 * kept);
     if (rgb == nullptr) {
-      z.ErrorCode = ZoetraError::Damaged;
+      ErrorCode = ZoetraError::Damaged;
       return;
     }
     for (std::int32_t i = 0; i < kept; ++i, rgb += 3) {
@@ -47,12 +49,10 @@ void DecodePaletteChunk(TZoetra& z, int shift) {
       e.peBlue = static_cast<std::uint8_t>(rgb[2] << shift);
       e.peFlags = 0;
     }
-    if (kept < z.PacketCount) return;
+    if (kept < PacketCount) return;
     index += kept;
   }
 }
-
-}  // namespace
 
 // PacketCount is 1 to 256 for a packet read; 0 says the header was not in
 // the buffer (and ErrorCode is then 772).
@@ -69,6 +69,6 @@ void TZoetra::GetPalPacketHeader() {
   PacketCount = header[1] == 0 ? 256 : header[1];
 }
 
-void TZoetra::DecodePalette256() { DecodePaletteChunk(*this, 0); }
+void TZoetra::DecodePalette256() { DecodePaletteChunk(0); }
 
-void TZoetra::DecodePalette() { DecodePaletteChunk(*this, 2); }
+void TZoetra::DecodePalette() { DecodePaletteChunk(2); }

@@ -17,6 +17,8 @@
 
 #include "Zoetra/Zoetra.h"
 
+namespace zoetra::detail {
+
 class TPixelTarget {
  public:
   explicit TPixelTarget(TZoetra& player) : player_(player) {
@@ -144,3 +146,5 @@ inline void TPixelTarget::FillBytes(std::uint8_t* out, std::uint8_t value,
     out[n - 1] = value;
   }
 }
+
+}  // namespace zoetra::detail

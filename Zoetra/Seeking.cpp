@@ -3,14 +3,8 @@
 // in between are rendered but not painted.
 #include "Zoetra/Zoetra.h"
 
-namespace {
-bool Stopped(const TZoetra& z) {
-  return z.Opened && z.Status == ZoetraStatus::Loaded;
-}
-}  // namespace
-
 void TZoetra::GoToFrame(std::int32_t target) {
-  if (!Stopped(*this)) return;
+  if (!Stopped()) return;
   const std::int32_t current = CurrentFrame;
   if (target > current) {
     for (std::int32_t i = current; i < target; ++i) RenderNextFrame();
@@ -24,7 +18,7 @@ void TZoetra::GoToFrame(std::int32_t target) {
 }
 
 void TZoetra::Step() {
-  if (!Stopped(*this)) return;
+  if (!Stopped()) return;
   ++CurrentFrame;
   if (CurrentFrame > static_cast<std::int32_t>(FlicFrames)) {
     CurrentFrame = 1;
@@ -35,7 +29,7 @@ void TZoetra::Step() {
 }
 
 void TZoetra::Back() {
-  if (!Stopped(*this)) return;
+  if (!Stopped()) return;
   std::int32_t target = CurrentFrame - 1;
   if (target < 1) {
     if (CurrentLoop > 1) {
@@ -51,7 +45,7 @@ void TZoetra::Back() {
 }
 
 void TZoetra::Next() {
-  if (!Stopped(*this)) return;
+  if (!Stopped()) return;
   GoToFrame(FlicFrames);
   CurrentFrame = FlicFrames;
   CurrentLoop = 1;
@@ -59,7 +53,7 @@ void TZoetra::Next() {
 }
 
 void TZoetra::Previous() {
-  if (!Stopped(*this)) return;
+  if (!Stopped()) return;
   GoToFrame(1);
   CurrentFrame = 1;
   CurrentLoop = 1;
@@ -69,7 +63,7 @@ void TZoetra::Previous() {
 std::int32_t TZoetra::GetCurrentFrame() const { return Opened ? CurrentFrame : 0; }
 
 void TZoetra::SetCurrentFrame(std::int32_t value) {
-  if (!Stopped(*this) || value < 1 || value > static_cast<std::int32_t>(FlicFrames)) return;
+  if (!Stopped() || value < 1 || value > static_cast<std::int32_t>(FlicFrames)) return;
   GoToFrame(value);
   CurrentFrame = value;
   Paint();
@@ -78,5 +72,5 @@ void TZoetra::SetCurrentFrame(std::int32_t value) {
 std::int32_t TZoetra::GetCurrentLoop() const { return Opened ? CurrentLoop : 0; }
 
 void TZoetra::SetCurrentLoop(std::int32_t value) {
-  if (Stopped(*this) && value > 0) CurrentLoop = value;
+  if (Stopped() && value > 0) CurrentLoop = value;
 }

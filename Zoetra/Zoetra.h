@@ -23,6 +23,9 @@
 #include "platform/types.h"
 
 class TFlicPlayThread;
+namespace zoetra::detail {
+class TPixelTarget;
+}  // namespace zoetra::detail
 
 // Status codes (GetStatus).
 namespace ZoetraStatus {
@@ -103,7 +106,6 @@ class TZoetra : public platform::TCustomControl {
   void Pause();
   void Resume();
   void Stop();
-  void FlicThreadDone();
 
   // --- stepping and seeking (Seeking.cpp) ---
   void Step();
@@ -116,8 +118,6 @@ class TZoetra : public platform::TCustomControl {
   void Cancel(std::int32_t toLoop, std::int32_t toFrame,
               std::int32_t fromLoop, std::int32_t fromFrame);
   void CancelAll();
-  // The scan after a frame has been painted during play.
-  void ScanNotifications();
 
   // --- accessors ---
   std::int32_t GetX() const { return Left(); }
@@ -171,6 +171,46 @@ class TZoetra : public platform::TCustomControl {
   bool GetAutoPlay() const { return AutoPlay; }
   void SetAutoPlay(bool value) { AutoPlay = value; }
 
+  // --- read-only views, for hosts and tools that look inside ---
+  // The picture: colour indexes, bottom-up rows, and its colour table.
+  const TFlicSurface& GetSurface() const { return *Surface; }
+  // The palette store the palette chunks are decoded into.
+  const TPalette& GetFlicPalette() const { return *FlicPalette; }
+  std::int32_t GetNotifyCount() const { return NotifyCount; }
+  // Entry i of the notification table (0 <= i < GetNotifyCount()).
+  const TNotifyEntry& GetNotification(std::int32_t i) const { return Notifications.at(i); }
+  // The file's bytes as held since Open (GetFileSize() of them; none while
+  // no file is open), and the header values nothing plays by.
+  const std::uint8_t* FileData() const { return FileBuffer.get(); }
+  std::int32_t GetFileSize() const { return FileBufferSize; }
+  std::int32_t GetFlicSize() const { return FlicSize; }
+  std::uint16_t GetFlicMagic() const { return FlicMagic; }
+  std::uint16_t GetFlicDepth() const { return FlicDepth; }
+  std::int32_t GetFirstFrameOffset() const { return FirstFrameOffset; }
+  std::int32_t GetSecondFrameOffset() const { return SecondFrameOffset; }
+
+  // Decodes the next frame record into the surface, without painting or
+  // counting: for tools that measure or read frames. Hosts move with Step.
+  void RenderNextFrame();
+
+  // --- what the host writes and reads ---
+  platform::TNotifyEvent OnPaint;
+  std::string FileName;
+  std::int32_t ErrorCode = 0;
+  // The registered ids of "Zoetra Notify" and "Zoetra Stop".
+  std::uint16_t NotifyMessage = 0;
+  std::uint16_t StopMessage = 0;
+
+ private:
+  friend class TFlicPlayThread;
+  friend class zoetra::detail::TPixelTarget;
+  friend struct TZoetraInside;  // the tests' one door (tests/support)
+
+  // --- transport and notifications, on behalf of the play thread ---
+  void FlicThreadDone();
+  // The scan after a frame has been painted during play.
+  void ScanNotifications();
+
   // --- navigation (Navigation.cpp) ---
   void GetFlicHeader();
   void GetFrameHeader(std::int32_t offset);
@@ -182,12 +222,13 @@ class TZoetra : public platform::TCustomControl {
   // --- decoders (Palette.cpp, FullFrame.cpp, Delta.cpp, Render.cpp) ---
   void DecodePalette256();
   void DecodePalette();
+  // COLOR_256 (shift 0) or COLOR_64 (shift 2) packets into FlicPalette.
+  void DecodePaletteChunk(int shift);
   void GetPalPacketHeader();
   void DecodeBRUNChunk();
   void DecodeCopyChunk();
   void DecodeLCChunk();
   void DecodeSS2Chunk();
-  void RenderNextFrame();
   // A COLOR_256 or COLOR_64 chunk into FlicPalette, then onto the surface.
   void ApplyPaletteChunk();
 
@@ -197,12 +238,22 @@ class TZoetra : public platform::TCustomControl {
   void ClearSurface();
   void MarkSurfaceDirty();
 
-  // The file bytes actually held (FileBuffer holds FileBufferSize bytes).
-  const std::uint8_t* FileData() const { return FileBuffer.get(); }
+  // A file is open and not playing or paused: stepping, seeking and the
+  // notification table act only then.
+  bool Stopped() const { return Opened && Status == ZoetraStatus::Loaded; }
+  void GoToFrame(std::int32_t target);
+  bool HeaderFits(std::int32_t offset, std::int32_t size) const;
+  void ResolveFrameOffsets();
+  void ReadHeader();
+  void LoadFileBuffer();
+  void WalkFirstFrame();
+  void ShowAndPaint();
+  void AbandonPlayThread();
+  void ReleaseFile(bool keepFileName);
 
-  // --- the player state, in order ---
+  // --- the player state, in order (FileName, ErrorCode, the message ids
+  // and OnPaint, which belong to it too, are public above) ---
   std::unique_ptr<TFlicSurface> Surface;
-  platform::TNotifyEvent OnPaint;
   std::unique_ptr<TPalette> FlicPalette;
   std::array<TNotifyEntry, MaxNotifications> Notifications{};
   std::int32_t NotifyCount = 0;
@@ -229,11 +280,7 @@ class TZoetra : public platform::TCustomControl {
   std::int32_t ChunkDataOffset = 0;
   std::uint16_t LinePackets = 0;
   std::int32_t LineCount = 0;
-  std::int32_t ErrorCode = 0;
-  std::uint16_t NotifyMessage = 0;
-  std::uint16_t StopMessage = 0;
   bool SoundEnabled = false;
-  std::string FileName;
   std::string Sound;
   std::int32_t CurrentFrame = 0;
   std::int32_t CurrentLoop = 0;
@@ -260,20 +307,12 @@ class TZoetra : public platform::TCustomControl {
   // included): Stop cannot wait for play to end from in there.
   bool InFrameCall = false;
 
-  // Header values that nothing plays by, kept for tools (zoetra info).
+  // Header values kept for tools (zoetra info): the magic also picks the
+  // unit of the frame delay; the depth is read and nothing plays by it.
   std::uint16_t FlicMagic = 0;
   std::uint16_t FlicDepth = 0;
+  // The range of surface rows that BLACK must clear (rows written since
+  // the last clear); empty when DirtyLowRow > DirtyHighRow.
   std::int32_t DirtyLowRow = 0;
   std::int32_t DirtyHighRow = -1;
-
- private:
-  void GoToFrame(std::int32_t target);
-  bool HeaderFits(std::int32_t offset, std::int32_t size) const;
-  void ResolveFrameOffsets();
-  void ReadHeader();
-  void LoadFileBuffer();
-  void WalkFirstFrame();
-  void ShowAndPaint();
-  void AbandonPlayThread();
-  void ReleaseFile(bool keepFileName);
 };

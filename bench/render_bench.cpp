@@ -46,7 +46,7 @@ void Render(benchmark::State& state, const Sample& s, bool paint) {
   if (paint) form.Show();
   player.FileName = s.path;
   player.Open();
-  if (!player.Opened) {
+  if (!player.GetOpened()) {
     state.SkipWithError(("does not open: " + s.path).c_str());
     return;
   }
@@ -94,9 +94,9 @@ bool ReadSize(Sample& s) {
   TZoetra player(nullptr);
   player.FileName = s.path;
   player.Open();
-  s.width = player.FlicWidth;
-  s.height = player.FlicHeight;
-  return player.Opened && s.width > 0 && s.height > 0;
+  s.width = player.GetFlicWidth();
+  s.height = player.GetFlicHeight();
+  return player.GetOpened() && s.width > 0 && s.height > 0;
 }
 
 std::vector<Sample> Samples(const std::string& dir) {

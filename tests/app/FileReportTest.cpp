@@ -14,6 +14,7 @@
 
 #include "Zoetra/Zoetra.h"
 #include "tests/support/FlicWriter.h"
+#include "tests/support/ZoetraInside.h"
 
 using flicwriter::Bytes;
 using flicwriter::Chunk;
@@ -135,8 +136,8 @@ TEST(FileReport, FrameOffsetsAndSpeedAreTheOnesTheControlPlaysBy) {
     player.Open();
     ASSERT_TRUE(player.GetOpened());
     EXPECT_EQ(player.GetSpeed(), report.playSpeedMs);
-    EXPECT_EQ(player.FirstFrameOffset, report.firstFrameAt);
-    EXPECT_EQ(player.SecondFrameOffset, report.secondFrameAt);
+    EXPECT_EQ(player.GetFirstFrameOffset(), report.firstFrameAt);
+    EXPECT_EQ(player.GetSecondFrameOffset(), report.secondFrameAt);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "tests/support/FlicWriter.h"
+#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -121,15 +122,15 @@ TEST_P(DamagedFiles, OpenRenderTwoLoopsAndCloseCleanly) {
   TZoetra player(nullptr);
   player.FileName = path;
   player.Open();
-  ASSERT_TRUE(player.Opened) << "ErrorCode " << player.ErrorCode;
+  ASSERT_TRUE(player.GetOpened()) << "ErrorCode " << player.ErrorCode;
   EXPECT_EQ(player.GetStatus(), ZoetraStatus::Loaded);
-  EXPECT_LE(player.FileBufferSize, static_cast<std::int64_t>(fs::file_size(path)));
+  EXPECT_LE(player.GetFileSize(), static_cast<std::int64_t>(fs::file_size(path)));
 
-  for (int i = 0; i < 2 * player.FlicFrames; ++i) player.RenderNextFrame();
+  for (int i = 0; i < 2 * Inside(player).FlicFrames; ++i) player.RenderNextFrame();
   player.Paint();
   player.Close();
-  EXPECT_FALSE(player.Opened);
-  EXPECT_EQ(player.FileBuffer, nullptr);
+  EXPECT_FALSE(player.GetOpened());
+  EXPECT_EQ(Inside(player).FileBuffer, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, DamagedFiles, testing::ValuesIn(MalformedNames()), TestName);

@@ -9,6 +9,7 @@
 
 #include "ControlFixtures.h"
 #include "platform/gdi.h"
+#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -18,7 +19,7 @@ namespace {
 
 TEST(Bounds, AMoveKeepsTheSurface) {
   TZoetra z(nullptr);
-  TFlicSurface& s = *z.Surface;
+  TFlicSurface& s = *Inside(z).Surface;
   std::uint8_t* pixels = s.Pixels();
   s.SetPixel(3, 4, 0x5A);
   s.SetPixel(127, 0, 0x33);
@@ -53,16 +54,16 @@ TEST(Bounds, WithoutAFileEverySizeChangeResizesTheSurface) {
     z.SetBounds(3, 4, st.width, st.height);
     EXPECT_EQ(z.Width(), st.width);
     EXPECT_EQ(z.Height(), st.height);
-    EXPECT_EQ(z.Surface->ReadWidth(), st.width);
-    EXPECT_EQ(z.Surface->ReadHeight(), st.height);
+    EXPECT_EQ(z.GetSurface().ReadWidth(), st.width);
+    EXPECT_EQ(z.GetSurface().ReadHeight(), st.height);
   }
   // The Width and Height setters pass through SetBounds.
   z.SetWidth(50);
-  EXPECT_EQ(z.Surface->ReadWidth(), 50);
-  EXPECT_EQ(z.Surface->ReadHeight(), 128);
+  EXPECT_EQ(z.GetSurface().ReadWidth(), 50);
+  EXPECT_EQ(z.GetSurface().ReadHeight(), 128);
   z.SetHeight(20);
-  EXPECT_EQ(z.Surface->ReadWidth(), 50);
-  EXPECT_EQ(z.Surface->ReadHeight(), 20);
+  EXPECT_EQ(z.GetSurface().ReadWidth(), 50);
+  EXPECT_EQ(z.GetSurface().ReadHeight(), 20);
 }
 
 TEST(Bounds, WhileAFileIsOpenTheSurfaceKeepsTheAnimationSize) {
@@ -73,26 +74,26 @@ TEST(Bounds, WhileAFileIsOpenTheSurfaceKeepsTheAnimationSize) {
     TZoetra z(nullptr);
     z.SetStretchable(stretchable);
     OpenFile(z, file.path());
-    ASSERT_TRUE(SurfaceShows(*z.Surface, picture));
-    std::uint8_t* pixels = z.Surface->Pixels();
+    ASSERT_TRUE(SurfaceShows(z.GetSurface(), picture));
+    std::uint8_t* pixels = z.GetSurface().Pixels();
     const int sizes[][2] = {{100, 50}, {5, 3}, {24, 50}, {300, 10}};
     for (const auto& size : sizes) {
       z.SetBounds(1, 2, size[0], size[1]);
       EXPECT_EQ(z.Width(), size[0]);
       EXPECT_EQ(z.Height(), size[1]);
-      EXPECT_EQ(z.Surface->ReadWidth(), 24);
-      EXPECT_EQ(z.Surface->ReadHeight(), 10);
-      EXPECT_EQ(z.Surface->Pixels(), pixels);
+      EXPECT_EQ(z.GetSurface().ReadWidth(), 24);
+      EXPECT_EQ(z.GetSurface().ReadHeight(), 10);
+      EXPECT_EQ(z.GetSurface().Pixels(), pixels);
     }
-    EXPECT_TRUE(SurfaceShows(*z.Surface, picture));
+    EXPECT_TRUE(SurfaceShows(z.GetSurface(), picture));
     // Rendering on still writes inside the animation-sized surface.
     z.RenderNextFrame();
-    EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(24, 10, 1)));
+    EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(24, 10, 1)));
     // After the file is gone, size changes reach the surface again.
     z.Eject();
     z.SetBounds(0, 0, 33, 22);
-    EXPECT_EQ(z.Surface->ReadWidth(), 33);
-    EXPECT_EQ(z.Surface->ReadHeight(), 22);
+    EXPECT_EQ(z.GetSurface().ReadWidth(), 33);
+    EXPECT_EQ(z.GetSurface().ReadHeight(), 22);
   }
 }
 
@@ -167,8 +168,8 @@ TEST_F(PaintTest, StretchedTwiceEachPixelCoversTwoByTwo) {
     OpenFile(z, file.path());
     EXPECT_EQ(z.Width(), kW * scale);
     EXPECT_EQ(z.Height(), kH * scale);
-    EXPECT_EQ(z.Surface->ReadWidth(), kW);
-    EXPECT_EQ(z.Surface->ReadHeight(), kH);
+    EXPECT_EQ(z.GetSurface().ReadWidth(), kW);
+    EXPECT_EQ(z.GetSurface().ReadHeight(), kH);
     stage.FillFramebuffer();
     z.Paint();
     EXPECT_EQ(Mismatches(stage, kW * scale, kH * scale, scale), 0);
@@ -192,7 +193,7 @@ TEST_F(PaintTest, OneToOneLargerThanTheSurfaceCopiesOnlyWhatTheSurfaceHas) {
   TZoetra& z = *stage.control;
   OpenFile(z, file.path());
   z.SetBounds(Stage::kLeft, Stage::kTop, kW * 3, kH * 4);
-  ASSERT_EQ(z.Surface->ReadWidth(), kW);
+  ASSERT_EQ(z.GetSurface().ReadWidth(), kW);
   stage.FillFramebuffer();
   z.Paint();
   EXPECT_EQ(Mismatches(stage, kW, kH, 1), 0);
@@ -209,7 +210,7 @@ TEST_F(PaintTest, WithoutAFileOneToOneCopiesTheClearedSurface) {
   z.Paint();
   // The cleared surface shows colour 0 of its table.
   platform::DibView view;
-  ASSERT_TRUE(platform::InspectSelectedDib(z.Surface->MemDC(), &view));
+  ASSERT_TRUE(platform::InspectSelectedDib(z.GetSurface().MemDC(), &view));
   const platform::RGBQUAD c0 = view.colours[0];
   const std::uint32_t colour0 = (std::uint32_t{c0.rgbRed} << 16) | (std::uint32_t{c0.rgbGreen} << 8) | c0.rgbBlue;
   ASSERT_NE(colour0, kSentinel);
@@ -289,7 +290,7 @@ TEST_F(PaintTest, PaintPutsThePreviousPaletteBack) {
   const platform::HPALETTE before = platform::SelectedPalette(dc);
   z.Paint();
   EXPECT_EQ(platform::SelectedPalette(dc), before);
-  EXPECT_NE(before, z.Surface->Palette().Handle);
+  EXPECT_NE(before, z.GetSurface().Palette().Handle);
 }
 
 TEST_F(PaintTest, HiddenControlDrawsNothing) {

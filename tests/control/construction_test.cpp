@@ -11,6 +11,7 @@
 #include "ControlFixtures.h"
 #include "platform/gdi.h"
 #include "platform/windows.h"
+#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -23,7 +24,7 @@ TEST(Construction, NewControlState) {
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
   EXPECT_EQ(z.ErrorCode, ZoetraError::None);
   EXPECT_FALSE(z.GetOpened());
-  EXPECT_FALSE(z.SoundEnabled);
+  EXPECT_FALSE(Inside(z).SoundEnabled);
 
   EXPECT_TRUE(z.GetNotifyMessages());
   EXPECT_TRUE(z.GetStatusMessages());
@@ -39,22 +40,22 @@ TEST(Construction, NewControlState) {
   EXPECT_EQ(z.GetFlicFrames(), 0);
   EXPECT_EQ(z.GetSpeed(), 0);
   EXPECT_EQ(z.GetDesignSpeed(), 0);
-  EXPECT_EQ(z.NotifyCount, 0);
-  EXPECT_EQ(z.PlayThread, nullptr);
-  EXPECT_EQ(z.FileBuffer, nullptr);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
+  EXPECT_EQ(Inside(z).PlayThread, nullptr);
+  EXPECT_EQ(Inside(z).FileBuffer, nullptr);
   EXPECT_TRUE(z.FileName.empty());
 
   // The 4 x 4 surface followed both size changes.
-  ASSERT_NE(z.Surface, nullptr);
-  EXPECT_EQ(z.Surface->ReadWidth(), 128);
-  EXPECT_EQ(z.Surface->ReadHeight(), 128);
-  ASSERT_NE(z.Surface->Pixels(), nullptr);
-  ASSERT_NE(z.FlicPalette, nullptr);
+  ASSERT_NE(Inside(z).Surface, nullptr);
+  EXPECT_EQ(z.GetSurface().ReadWidth(), 128);
+  EXPECT_EQ(z.GetSurface().ReadHeight(), 128);
+  ASSERT_NE(z.GetSurface().Pixels(), nullptr);
+  ASSERT_NE(Inside(z).FlicPalette, nullptr);
 }
 
 TEST(Construction, NewSurfaceIsCleared) {
   TZoetra z(nullptr);
-  const TFlicSurface& s = *z.Surface;
+  const TFlicSurface& s = z.GetSurface();
   int nonZero = 0;
   for (int y = 0; y < s.ReadHeight(); ++y)
     for (int x = 0; x < s.ReadWidth(); ++x) nonZero += SurfacePixel(s, x, y) != 0;
@@ -64,7 +65,7 @@ TEST(Construction, NewSurfaceIsCleared) {
 TEST(Construction, PaletteStoreIsTheSystemPalette) {
   TZoetra z(nullptr);
   const platform::PALETTEENTRY* system = platform::DefaultSystemPalette();
-  const TLogPalette256& p = z.FlicPalette->LogPalette;
+  const TLogPalette256& p = Inside(z).FlicPalette->LogPalette;
   int differ = 0;
   for (int i = 0; i < 256; ++i) {
     differ += p.palPalEntry[i].peRed != system[i].peRed || p.palPalEntry[i].peGreen != system[i].peGreen ||
@@ -128,7 +129,7 @@ TEST(Accessors, SpeedIsIgnoredAndZeroWithoutAFile) {
   TZoetra z(nullptr);
   z.SetSpeed(500);
   EXPECT_EQ(z.GetSpeed(), 0);
-  EXPECT_EQ(z.Speed, 0) << "SetSpeed stored a value with no file open";
+  EXPECT_EQ(Inside(z).Speed, 0) << "SetSpeed stored a value with no file open";
   EXPECT_EQ(z.GetDesignSpeed(), 0);
 }
 
@@ -208,7 +209,7 @@ TEST(Accessors, FileValuesWhileOpenAndAfterEject) {
 TEST(Accessors, SetXAndSetYMoveTheControl) {
   Stage stage;
   TZoetra& z = *stage.control;
-  std::uint8_t* pixels = z.Surface->Pixels();
+  std::uint8_t* pixels = z.GetSurface().Pixels();
   z.SetX(10);
   z.SetY(-3);
   EXPECT_EQ(z.Left(), 10);
@@ -217,7 +218,7 @@ TEST(Accessors, SetXAndSetYMoveTheControl) {
   EXPECT_EQ(z.GetY(), -3);
   EXPECT_EQ(z.Width(), 128);
   EXPECT_EQ(z.Height(), 128);
-  EXPECT_EQ(z.Surface->Pixels(), pixels);
+  EXPECT_EQ(z.GetSurface().Pixels(), pixels);
   platform::TRect r;
   ASSERT_TRUE(platform::GetWindowRectInTop(z.Handle(), &r));
   EXPECT_EQ(r.Left, 10);
@@ -255,7 +256,7 @@ TEST(Accessors, StoreOnlyValuesRoundTripAndTouchNothingElse) {
     EXPECT_EQ(stage.paints, 0);
     EXPECT_EQ(z.Width(), 128);
     EXPECT_EQ(z.Height(), 128);
-    EXPECT_EQ(z.Surface->ReadWidth(), 128);
+    EXPECT_EQ(z.GetSurface().ReadWidth(), 128);
     EXPECT_TRUE(z.Visible());
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
   }
@@ -280,8 +281,8 @@ TEST(Accessors, PropertySettersWhileOpenActOnlyLater) {
   EXPECT_TRUE(z.Visible());
   EXPECT_EQ(z.Width(), 16);
   EXPECT_EQ(z.Height(), 8);
-  EXPECT_EQ(z.Surface->ReadWidth(), 16);
-  EXPECT_EQ(z.Surface->ReadHeight(), 8);
+  EXPECT_EQ(z.GetSurface().ReadWidth(), 16);
+  EXPECT_EQ(z.GetSurface().ReadHeight(), 8);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Zoetra/Zoetra.h"
 #include "tests/support/FlicWriter.h"
+#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ TEST(Memory, BlackFramesOnAHugePictureTouchNoPixelMemory) {
   player.FileName = file.path();
   player.Open();
   ASSERT_EQ(player.GetStatus(), ZoetraStatus::Loaded);
-  ASSERT_NE(player.Surface->Pixels(), nullptr);
+  ASSERT_NE(player.GetSurface().Pixels(), nullptr);
   for (int i = 0; i < 4; ++i) player.Step();
   EXPECT_EQ(player.ErrorCode, 0);
-  EXPECT_EQ(player.Surface->ReadPixel(29999, 29999), 0);
+  EXPECT_EQ(player.GetSurface().ReadPixel(29999, 29999), 0);
   EXPECT_LT(PeakResidentKb() - before, 200 * 1024) << "kilobytes";
 }
 

@@ -12,6 +12,7 @@
 
 #include "ControlFixtures.h"
 #include "platform/system.h"
+#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -22,19 +23,19 @@ constexpr std::int32_t kInt32Min = -2147483647 - 1;
 // Reads the next frame header and its whole chunk walk, and checks both
 // against the record found by hand.
 void ExpectRecord(TZoetra& z, const Record& r) {
-  EXPECT_EQ(z.NextFrameOffset, r.offset);
-  z.GetNextFrameHeader();
-  EXPECT_EQ(z.FrameSize, r.size) << "record at " << r.offset;
-  ASSERT_EQ(z.FrameChunks, r.chunks) << "record at " << r.offset;
-  EXPECT_EQ(z.NextChunkOffset, r.offset + 16);
-  const std::int32_t next = z.NextFrameOffset;
+  EXPECT_EQ(Inside(z).NextFrameOffset, r.offset);
+  Inside(z).GetNextFrameHeader();
+  EXPECT_EQ(Inside(z).FrameSize, r.size) << "record at " << r.offset;
+  ASSERT_EQ(Inside(z).FrameChunks, r.chunks) << "record at " << r.offset;
+  EXPECT_EQ(Inside(z).NextChunkOffset, r.offset + 16);
+  const std::int32_t next = Inside(z).NextFrameOffset;
   std::vector<std::uint16_t> types;
-  for (int i = 0; i < z.FrameChunks; ++i) {
-    ASSERT_TRUE(z.GetNextChunk()) << "record at " << r.offset << " chunk " << i;
-    types.push_back(z.ChunkType);
+  for (int i = 0; i < Inside(z).FrameChunks; ++i) {
+    ASSERT_TRUE(Inside(z).GetNextChunk()) << "record at " << r.offset << " chunk " << i;
+    types.push_back(Inside(z).ChunkType);
   }
   EXPECT_EQ(types, r.types) << "record at " << r.offset;
-  EXPECT_EQ(z.NextFrameOffset, next) << "the chunk walk moved the frame walk";
+  EXPECT_EQ(Inside(z).NextFrameOffset, next) << "the chunk walk moved the frame walk";
 }
 
 // Walks `reads` frames after Open and expects the records in file order,
@@ -51,14 +52,14 @@ void ExpectFileOrder(TZoetra& z, const std::vector<Record>& records, std::int32_
     return next >= end ? wrapTo : static_cast<std::int32_t>(next);
   };
   std::int32_t expected = after(records[0]);
-  ASSERT_EQ(z.NextFrameOffset, expected) << "after frame 1";
+  ASSERT_EQ(Inside(z).NextFrameOffset, expected) << "after frame 1";
   for (int k = 0; k < reads; ++k) {
     SCOPED_TRACE("read " + std::to_string(k + 2));
     const int i = indexOf(expected);
     ASSERT_GE(i, 0) << "no record at " << expected;
     ExpectRecord(z, records[static_cast<std::size_t>(i)]);
     expected = after(records[static_cast<std::size_t>(i)]);
-    ASSERT_EQ(z.NextFrameOffset, expected);
+    ASSERT_EQ(Inside(z).NextFrameOffset, expected);
   }
 }
 
@@ -77,16 +78,16 @@ TEST(Header, GetFlicHeaderReadsTheSevenFieldsAndTestsNone) {
   Poke32(header, 84, 0x7FFFFFFFu);
   flicwriter::TempFile file(header);
   TZoetra z(nullptr);
-  z.HeaderStream = std::make_unique<TSmartFileStream>(file.path(), platform::fmOpenRead);
-  z.GetFlicHeader();
-  z.HeaderStream.reset();
-  EXPECT_EQ(z.FlicSize, static_cast<std::int32_t>(0x87654321u));
-  EXPECT_EQ(z.FlicFrames, 0x1234);
-  EXPECT_EQ(z.FlicWidth, 320);
-  EXPECT_EQ(z.FlicHeight, 65535);
-  EXPECT_EQ(z.DesignSpeed, 0x00020005);
-  EXPECT_EQ(z.FirstFrameOffset, -16);
-  EXPECT_EQ(z.SecondFrameOffset, 0x7FFFFFFF);
+  Inside(z).HeaderStream = std::make_unique<TSmartFileStream>(file.path(), platform::fmOpenRead);
+  Inside(z).GetFlicHeader();
+  Inside(z).HeaderStream.reset();
+  EXPECT_EQ(z.GetFlicSize(), static_cast<std::int32_t>(0x87654321u));
+  EXPECT_EQ(Inside(z).FlicFrames, 0x1234);
+  EXPECT_EQ(Inside(z).FlicWidth, 320);
+  EXPECT_EQ(Inside(z).FlicHeight, 65535);
+  EXPECT_EQ(Inside(z).DesignSpeed, 0x00020005);
+  EXPECT_EQ(z.GetFirstFrameOffset(), -16);
+  EXPECT_EQ(z.GetSecondFrameOffset(), 0x7FFFFFFF);
 }
 
 // --- real files ------------------------------------------------------------------
@@ -112,7 +113,7 @@ TEST_P(RealFiles, FrameOffsetsInFileOrderAndTheWrap) {
   TZoetra z(nullptr);
   OpenFile(z, path);
   const auto end = static_cast<std::int32_t>(file.size());
-  EXPECT_EQ(z.FileBufferSize, end) << "the buffer holds the bytes the file has";
+  EXPECT_EQ(z.GetFileSize(), end) << "the buffer holds the bytes the file has";
   const std::vector<Record> records = WalkRecords(file, c.firstFrame, end);
   ASSERT_FALSE(records.empty());
   if (c.ringFrame) {
@@ -120,8 +121,8 @@ TEST_P(RealFiles, FrameOffsetsInFileOrderAndTheWrap) {
     EXPECT_EQ(std::int64_t{records.back().offset} + records.back().size, end) << "the ring frame ends the file";
   }
   // Frame 1 is the record at firstFrame.
-  EXPECT_EQ(z.FrameSize, records[0].size);
-  EXPECT_EQ(z.FrameChunks, records[0].chunks);
+  EXPECT_EQ(Inside(z).FrameSize, records[0].size);
+  EXPECT_EQ(Inside(z).FrameChunks, records[0].chunks);
 
   z.ErrorCode = 0;
   // Frames 2..N, the ring, the wrap, and a second pass round the ring.
@@ -157,8 +158,8 @@ TEST(RealFiles, FrameOneRecordsMatchTheHeader) {
   ASSERT_EQ(Peek32(file, 84), 0);
   TZoetra z(nullptr);
   OpenFile(z, path);
-  EXPECT_EQ(z.FrameSize, Peek32(file, 128));
-  EXPECT_EQ(z.NextFrameOffset, 128 + Peek32(file, 128));
+  EXPECT_EQ(Inside(z).FrameSize, Peek32(file, 128));
+  EXPECT_EQ(Inside(z).NextFrameOffset, 128 + Peek32(file, 128));
   EXPECT_EQ(z.ErrorCode, ZoetraError::None);
 }
 
@@ -169,7 +170,7 @@ void ExpectFixtureOrder(const Bytes& bytes, std::int32_t first, std::int32_t wra
   flicwriter::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
-  EXPECT_EQ(z.FileBufferSize, end);
+  EXPECT_EQ(z.GetFileSize(), end);
   const std::vector<Record> records = WalkRecords(bytes, first, end);
   ASSERT_FALSE(records.empty());
   z.ErrorCode = 0;
@@ -210,11 +211,11 @@ TEST(Fixtures, BytesAfterTheRingAreWalkedIntoAsFrames) {
   flicwriter::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
-  for (int i = 1; i <= 3; ++i) z.GetNextFrameHeader();  // frames 2, 3, ring
-  EXPECT_EQ(z.NextFrameOffset, ringEnd) << "the ring frame ends short of the file: no wrap";
-  z.GetNextFrameHeader();
-  EXPECT_EQ(z.FrameChunks, 0);
-  EXPECT_EQ(z.NextFrameOffset, w.FrameOffset(1));
+  for (int i = 1; i <= 3; ++i) Inside(z).GetNextFrameHeader();  // frames 2, 3, ring
+  EXPECT_EQ(Inside(z).NextFrameOffset, ringEnd) << "the ring frame ends short of the file: no wrap";
+  Inside(z).GetNextFrameHeader();
+  EXPECT_EQ(Inside(z).FrameChunks, 0);
+  EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
   EXPECT_EQ(z.ErrorCode, ZoetraError::None);
 }
 
@@ -268,10 +269,10 @@ TEST(Fixtures, AFileOpenedAgainStartsAtFrameOne) {
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   for (int i = 0; i < 5; ++i) z.RenderNextFrame();
-  ASSERT_NE(z.NextFrameOffset, w.FrameOffset(1));
+  ASSERT_NE(Inside(z).NextFrameOffset, w.FrameOffset(1));
   OpenFile(z, file.path());
-  EXPECT_EQ(z.FrameSize, static_cast<std::int32_t>(w.FrameOffset(1) - w.FrameOffset(0)));
-  EXPECT_EQ(z.NextFrameOffset, w.FrameOffset(1));
+  EXPECT_EQ(Inside(z).FrameSize, static_cast<std::int32_t>(w.FrameOffset(1) - w.FrameOffset(0)));
+  EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
 }
 
 // --- damaged fixtures: frames -----------------------------------------------------------
@@ -285,16 +286,16 @@ TEST(DamagedFrames, AFrameHeaderThatDoesNotFitIsAFrameWithoutChunks) {
     flicwriter::TempFile file(w.Build());
     TZoetra z(nullptr);
     OpenFile(z, file.path());
-    for (int i = 1; i <= 3; ++i) z.GetNextFrameHeader();  // frames 2, 3, ring
-    ASSERT_EQ(z.NextFrameOffset, ringEnd);
+    for (int i = 1; i <= 3; ++i) Inside(z).GetNextFrameHeader();  // frames 2, 3, ring
+    ASSERT_EQ(Inside(z).NextFrameOffset, ringEnd);
     ASSERT_EQ(z.ErrorCode, ZoetraError::None);
-    z.GetNextFrameHeader();
-    EXPECT_EQ(z.FrameChunks, 0);
+    Inside(z).GetNextFrameHeader();
+    EXPECT_EQ(Inside(z).FrameChunks, 0);
     EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
-    EXPECT_EQ(z.NextFrameOffset, w.FrameOffset(1));
+    EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
     // And the walk goes on with frame 2.
-    z.GetNextFrameHeader();
-    EXPECT_EQ(z.FrameSize, static_cast<std::int32_t>(w.FrameOffset(2) - w.FrameOffset(1)));
+    Inside(z).GetNextFrameHeader();
+    EXPECT_EQ(Inside(z).FrameSize, static_cast<std::int32_t>(w.FrameOffset(2) - w.FrameOffset(1)));
   }
 }
 
@@ -307,13 +308,13 @@ TEST(DamagedFrames, AFrameSizeBelow16IsAFrameWithoutChunks) {
     flicwriter::TempFile file(bytes);
     TZoetra z(nullptr);
     OpenFile(z, file.path());
-    z.GetNextFrameHeader();  // frame 2
+    Inside(z).GetNextFrameHeader();  // frame 2
     ASSERT_EQ(z.ErrorCode, ZoetraError::None);
-    ASSERT_EQ(z.NextFrameOffset, w.FrameOffset(2));
-    z.GetNextFrameHeader();  // frame 3, damaged
-    EXPECT_EQ(z.FrameChunks, 0);
+    ASSERT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(2));
+    Inside(z).GetNextFrameHeader();  // frame 3, damaged
+    EXPECT_EQ(Inside(z).FrameChunks, 0);
     EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
-    EXPECT_EQ(z.NextFrameOffset, w.FrameOffset(1));
+    EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
   }
 }
 
@@ -328,10 +329,10 @@ TEST(DamagedFrames, FrameOneOutsideTheFile) {
     Stage stage;
     TZoetra& z = *stage.control;
     OpenFile(z, file.path());
-    EXPECT_EQ(z.FrameChunks, 0);
+    EXPECT_EQ(Inside(z).FrameChunks, 0);
     EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
     EXPECT_EQ(stage.paints, 0);
-    EXPECT_EQ(z.NextFrameOffset, w.FrameOffset(1));
+    EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
   }
 }
 
@@ -343,11 +344,11 @@ TEST(DamagedFrames, ASecondFrameOffsetOutsideTheFileNeverReadsThere) {
     flicwriter::TempFile file(w.Build());
     TZoetra z(nullptr);
     OpenFile(z, file.path());
-    for (int i = 1; i <= 3; ++i) z.GetNextFrameHeader();  // frames 2, 3, ring: wraps
+    for (int i = 1; i <= 3; ++i) Inside(z).GetNextFrameHeader();  // frames 2, 3, ring: wraps
     ASSERT_EQ(z.ErrorCode, ZoetraError::None);
     for (int i = 0; i < 3; ++i) {
-      z.GetNextFrameHeader();
-      EXPECT_EQ(z.FrameChunks, 0);
+      Inside(z).GetNextFrameHeader();
+      EXPECT_EQ(Inside(z).FrameChunks, 0);
       EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
     }
   }
@@ -376,17 +377,17 @@ void ExpectChunkWalkEnds(const Bytes& bytes, int good) {
   flicwriter::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
-  z.GetNextFrameHeader();
-  ASSERT_GT(z.FrameChunks, good);
+  Inside(z).GetNextFrameHeader();
+  ASSERT_GT(Inside(z).FrameChunks, good);
   ASSERT_EQ(z.ErrorCode, ZoetraError::None);
   for (int i = 0; i < good; ++i) {
-    const std::int32_t at = z.NextChunkOffset;
-    ASSERT_TRUE(z.GetNextChunk()) << "chunk " << i;
-    EXPECT_EQ(z.ChunkDataOffset, at + 6);
-    EXPECT_GE(z.ChunkSize, 6);
-    EXPECT_LE(z.ChunkDataOffset, z.FileBufferSize);
+    const std::int32_t at = Inside(z).NextChunkOffset;
+    ASSERT_TRUE(Inside(z).GetNextChunk()) << "chunk " << i;
+    EXPECT_EQ(Inside(z).ChunkDataOffset, at + 6);
+    EXPECT_GE(Inside(z).ChunkSize, 6);
+    EXPECT_LE(Inside(z).ChunkDataOffset, z.GetFileSize());
   }
-  EXPECT_FALSE(z.GetNextChunk());
+  EXPECT_FALSE(Inside(z).GetNextChunk());
   EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
 }
 
@@ -437,12 +438,12 @@ TEST(DamagedChunks, ChunksAreWalkedBySizeAloneAcrossTheFrameEnd) {
   flicwriter::TempFile file(w.Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
-  z.GetNextFrameHeader();
-  ASSERT_TRUE(z.GetNextChunk());
-  EXPECT_EQ(z.NextChunkOffset, w.FrameOffset(2));
-  ASSERT_TRUE(z.GetNextChunk());
-  EXPECT_EQ(z.ChunkDataOffset, w.FrameOffset(2) + 6);
-  EXPECT_EQ(z.NextFrameOffset, w.FrameOffset(2));
+  Inside(z).GetNextFrameHeader();
+  ASSERT_TRUE(Inside(z).GetNextChunk());
+  EXPECT_EQ(Inside(z).NextChunkOffset, w.FrameOffset(2));
+  ASSERT_TRUE(Inside(z).GetNextChunk());
+  EXPECT_EQ(Inside(z).ChunkDataOffset, w.FrameOffset(2) + 6);
+  EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(2));
 }
 
 // --- rendering damaged files never loops on the same bytes -------------------------------------
@@ -517,14 +518,14 @@ TEST(DamagedRender, TheFrameWalkAlwaysAdvancesOrWraps) {
     bool saw772 = z.ErrorCode == ZoetraError::Damaged;
     const int renders = 3 * 6;
     for (int k = 0; k < renders; ++k) {
-      const std::int32_t before = z.NextFrameOffset;
+      const std::int32_t before = Inside(z).NextFrameOffset;
       z.RenderNextFrame();
-      const std::int32_t after = z.NextFrameOffset;
+      const std::int32_t after = Inside(z).NextFrameOffset;
       saw772 = saw772 || z.ErrorCode == ZoetraError::Damaged;
-      EXPECT_TRUE(after > before || after == z.SecondFrameOffset)
-          << "render " << k << ": " << before << " -> " << after << " (second frame " << z.SecondFrameOffset << ")";
-      EXPECT_TRUE(after == z.SecondFrameOffset || (after >= 0 && after < z.FileBufferSize))
-          << "render " << k << ": next frame at " << after << " of " << z.FileBufferSize;
+      EXPECT_TRUE(after > before || after == z.GetSecondFrameOffset())
+          << "render " << k << ": " << before << " -> " << after << " (second frame " << z.GetSecondFrameOffset() << ")";
+      EXPECT_TRUE(after == z.GetSecondFrameOffset() || (after >= 0 && after < z.GetFileSize()))
+          << "render " << k << ": next frame at " << after << " of " << z.GetFileSize();
     }
     if (d.sets772) {
       EXPECT_TRUE(saw772) << "no 772 for damage";

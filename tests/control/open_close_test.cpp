@@ -15,6 +15,7 @@
 #include "ControlFixtures.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
+#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -39,8 +40,8 @@ TEST(Open, NoFileNameOrNoSuchFileGives262) {
     EXPECT_EQ(z.ErrorCode, ZoetraError::NoSuchFile);
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
     EXPECT_FALSE(z.GetOpened());
-    EXPECT_EQ(z.PlayThread, nullptr) << "AutoPlay started a play without a file";
-    EXPECT_EQ(z.FileBuffer, nullptr);
+    EXPECT_EQ(Inside(z).PlayThread, nullptr) << "AutoPlay started a play without a file";
+    EXPECT_EQ(Inside(z).FileBuffer, nullptr);
     EXPECT_EQ(z.FileName, name);
     EXPECT_EQ(stage.paints, 0);
     EXPECT_EQ(z.Width(), 128);
@@ -56,7 +57,7 @@ TEST(Open, AFailedOpenClosesTheFileThatWasOpen) {
   EXPECT_EQ(z.ErrorCode, ZoetraError::NoSuchFile);
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
   EXPECT_FALSE(z.GetOpened());
-  EXPECT_EQ(z.FileBuffer, nullptr);
+  EXPECT_EQ(Inside(z).FileBuffer, nullptr);
   EXPECT_EQ(z.GetFlicWidth(), 0);
 }
 
@@ -85,14 +86,14 @@ class Unreadable : public ::testing::Test {
     EXPECT_TRUE(thrown) << "Open of " << name << " did not throw";
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
     EXPECT_FALSE(z.GetOpened());
-    EXPECT_EQ(z.FileBuffer, nullptr);
-    EXPECT_EQ(z.FileBufferSize, 0);
-    EXPECT_EQ(z.HeaderStream, nullptr);
+    EXPECT_EQ(Inside(z).FileBuffer, nullptr);
+    EXPECT_EQ(z.GetFileSize(), 0);
+    EXPECT_EQ(Inside(z).HeaderStream, nullptr);
     EXPECT_EQ(z.GetFlicWidth(), 0);
     // Nothing open: play and stepping do nothing.
     z.Play();
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
-    EXPECT_EQ(z.PlayThread, nullptr);
+    EXPECT_EQ(Inside(z).PlayThread, nullptr);
   }
 
   std::string dir;
@@ -143,9 +144,9 @@ TEST(OpenSizing, OneToOneTheControlAndSurfaceTakeTheAnimationSize) {
   EXPECT_EQ(z.Top(), 9);
   EXPECT_EQ(z.Width(), 320);
   EXPECT_EQ(z.Height(), 200);
-  EXPECT_EQ(z.Surface->ReadWidth(), 320);
-  EXPECT_EQ(z.Surface->ReadHeight(), 200);
-  EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(320, 200)));
+  EXPECT_EQ(z.GetSurface().ReadWidth(), 320);
+  EXPECT_EQ(z.GetSurface().ReadHeight(), 200);
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(320, 200)));
 }
 
 TEST(OpenSizing, StretchableTheControlKeepsItsSize) {
@@ -156,9 +157,9 @@ TEST(OpenSizing, StretchableTheControlKeepsItsSize) {
   OpenFile(z, file.path());
   EXPECT_EQ(z.Width(), 640);
   EXPECT_EQ(z.Height(), 400);
-  EXPECT_EQ(z.Surface->ReadWidth(), 320);
-  EXPECT_EQ(z.Surface->ReadHeight(), 200);
-  EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(320, 200)));
+  EXPECT_EQ(z.GetSurface().ReadWidth(), 320);
+  EXPECT_EQ(z.GetSurface().ReadHeight(), 200);
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(320, 200)));
 }
 
 TEST(OpenSizing, SurfaceTakesTheAnimationSizeWhenTheControlAlreadyHasIt) {
@@ -171,14 +172,14 @@ TEST(OpenSizing, SurfaceTakesTheAnimationSizeWhenTheControlAlreadyHasIt) {
   z.SetBounds(0, 0, 32, 16);
   OpenFile(z, small.path());
   z.Eject();
-  ASSERT_EQ(z.Surface->ReadWidth(), 16);
+  ASSERT_EQ(z.GetSurface().ReadWidth(), 16);
   z.SetStretchable(false);
   OpenFile(z, large.path());
   EXPECT_EQ(z.Width(), 32);
   EXPECT_EQ(z.Height(), 16);
-  EXPECT_EQ(z.Surface->ReadWidth(), 32);
-  EXPECT_EQ(z.Surface->ReadHeight(), 16);
-  EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(32, 16)));
+  EXPECT_EQ(z.GetSurface().ReadWidth(), 32);
+  EXPECT_EQ(z.GetSurface().ReadHeight(), 16);
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(32, 16)));
 }
 
 // --- the first frame ---------------------------------------------------------------------
@@ -202,7 +203,7 @@ TEST(OpenFirstFrame, PaletteThenPixelsThenOnePaintRightAfterByteRun) {
   z.OnPaint = [&](platform::TObject*) {
     ++paints;
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loading);
-    decodedAtPaint = SurfaceShows(*z.Surface, a);
+    decodedAtPaint = SurfaceShows(z.GetSurface(), a);
     wrongAtPaint = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) wrongAtPaint += stage.InControl(x, y) != Pixel32(first[a.at(x, y)]);
@@ -216,7 +217,7 @@ TEST(OpenFirstFrame, PaletteThenPixelsThenOnePaintRightAfterByteRun) {
 
   // The surface ends with the last palette of the frame.
   platform::DibView view;
-  ASSERT_TRUE(platform::InspectSelectedDib(z.Surface->MemDC(), &view));
+  ASSERT_TRUE(platform::InspectSelectedDib(z.GetSurface().MemDC(), &view));
   int wrongColours = 0;
   for (int i = 0; i < 256; ++i) {
     wrongColours += view.colours[i].rgbRed != later[i].r || view.colours[i].rgbGreen != later[i].g ||
@@ -270,7 +271,7 @@ TEST(OpenFirstFrame, ChunkTableErrorsAndPaints) {
     EXPECT_EQ(stage.paints, c.paints);
     EXPECT_TRUE(z.GetOpened());
     if (c.shows) {
-      EXPECT_TRUE(SurfaceShows(*z.Surface, *c.shows));
+      EXPECT_TRUE(SurfaceShows(z.GetSurface(), *c.shows));
     }
   }
 }
@@ -286,9 +287,9 @@ TEST(OpenFirstFrame, AFileWithAFirstFrameErrorStaysPlayable) {
   OpenFile(z, file.path());
   EXPECT_EQ(z.ErrorCode, ZoetraError::ChunkNotRendered);
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
-  EXPECT_TRUE(SurfaceShows(*z.Surface, a));
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), a));
   z.Step();
-  EXPECT_TRUE(SurfaceShows(*z.Surface, b));
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), b));
 }
 
 TEST(OpenFirstFrame, HideFlicWindowAndNoPaintLoad) {
@@ -319,7 +320,7 @@ TEST(OpenFirstFrame, HideFlicWindowAndNoPaintLoad) {
       EXPECT_EQ(stage.ChangedOutside(0, 0), 0) << "Open drew without painting";
     }
     // The frame is decoded either way.
-    EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(kW, kH)));
+    EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH)));
   }
 }
 
@@ -333,9 +334,9 @@ TEST(Open, OpenWhileAnotherFileIsOpenLoadsTheNewOne) {
   TZoetra z(nullptr);
   OpenFile(z, oldFile.path());
   z.Notify(1, 2, 5);
-  ASSERT_EQ(z.NotifyCount, 1);
-  z.CurrentFrame = 3;
-  z.CurrentLoop = 2;
+  ASSERT_EQ(z.GetNotifyCount(), 1);
+  Inside(z).CurrentFrame = 3;
+  Inside(z).CurrentLoop = 2;
   z.ErrorCode = 999;
 
   OpenFile(z, newFile.path());
@@ -346,12 +347,12 @@ TEST(Open, OpenWhileAnotherFileIsOpenLoadsTheNewOne) {
   EXPECT_EQ(z.GetFlicFrames(), 1);
   EXPECT_EQ(z.GetSpeed(), 66);
   EXPECT_EQ(z.Width(), kW);
-  EXPECT_EQ(z.Surface->ReadWidth(), kW);
-  EXPECT_EQ(z.FileBufferSize, static_cast<std::int32_t>(newBytes.size()));
-  EXPECT_EQ(z.NotifyCount, 0);
+  EXPECT_EQ(z.GetSurface().ReadWidth(), kW);
+  EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(newBytes.size()));
+  EXPECT_EQ(z.GetNotifyCount(), 0);
   EXPECT_EQ(z.GetCurrentFrame(), 1);
   EXPECT_EQ(z.GetCurrentLoop(), 1);
-  EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(kW, kH)));
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH)));
 }
 
 // --- the file buffer ----------------------------------------------------------------------
@@ -380,11 +381,11 @@ TEST(OpenBuffer, HeaderSizesThatTheFileDoesNotBackReadTheWholeFile) {
     flicwriter::TempFile file(bytes);
     TZoetra z(nullptr);
     OpenFile(z, file.path());
-    EXPECT_EQ(z.FileBufferSize, length);
-    ASSERT_NE(z.FileBuffer, nullptr);
+    EXPECT_EQ(z.GetFileSize(), length);
+    ASSERT_NE(Inside(z).FileBuffer, nullptr);
     EXPECT_EQ(std::memcmp(z.FileData(), bytes.data(), bytes.size()), 0);
     EXPECT_EQ(z.ErrorCode, ZoetraError::None);
-    EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(8, 6)));
+    EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(8, 6)));
   }
 }
 
@@ -396,7 +397,7 @@ TEST(OpenBuffer, AFileLongerThanItsHeaderSizeIsReadUpToThatSize) {
   flicwriter::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
-  EXPECT_EQ(z.FileBufferSize, declared);
+  EXPECT_EQ(z.GetFileSize(), declared);
   EXPECT_EQ(std::memcmp(z.FileData(), bytes.data(), static_cast<std::size_t>(declared)), 0);
 }
 
@@ -412,10 +413,10 @@ TEST(OpenBuffer, FilesShorterThanTheHeaderOpenWithoutAPicture) {
     z.FileName = file.path();
     z.Open();
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
-    EXPECT_EQ(z.FileBufferSize, static_cast<std::int32_t>(length));
+    EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(length));
     // Frame 1 does not lie in the file: a frame without chunks.
     EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
-    EXPECT_EQ(z.FrameChunks, 0);
+    EXPECT_EQ(Inside(z).FrameChunks, 0);
     z.Paint();
     z.RenderNextFrame();
     z.Eject();
@@ -434,10 +435,10 @@ TEST(ReLoad, LoadsTheSameFileAgainFromFrameOne) {
   z.Notify(1, 2, 5);
   z.Notify(2, 3, 6);
   z.SetSound("chime.wav");
-  ASSERT_TRUE(z.SoundEnabled);
+  ASSERT_TRUE(Inside(z).SoundEnabled);
   z.Step();
   z.Step();
-  ASSERT_TRUE(SurfaceShows(*z.Surface, Pattern(kW, kH, 2)));
+  ASSERT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH, 2)));
   z.ErrorCode = 999;
 
   z.ReLoad();
@@ -447,12 +448,12 @@ TEST(ReLoad, LoadsTheSameFileAgainFromFrameOne) {
   EXPECT_EQ(z.FileName, file.path());
   EXPECT_EQ(z.GetCurrentFrame(), 1);
   EXPECT_EQ(z.GetCurrentLoop(), 1);
-  EXPECT_EQ(z.NotifyCount, 0);
-  EXPECT_FALSE(z.SoundEnabled);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
+  EXPECT_FALSE(Inside(z).SoundEnabled);
   EXPECT_EQ(z.GetSound(), "chime.wav");
-  EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(kW, kH)));
-  EXPECT_EQ(z.NextFrameOffset, w.FrameOffset(1));
-  EXPECT_EQ(z.FileBufferSize, static_cast<std::int32_t>(bytes.size()));
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH)));
+  EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
+  EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(bytes.size()));
 }
 
 TEST(ReLoad, WithoutAFileOnlyResetsTheErrorCode) {
@@ -498,21 +499,21 @@ TEST_P(EjectClose, ReleasesTheFileAndResetsTheCounters) {
   EXPECT_TRUE(z.FileName.empty());
   EXPECT_EQ(z.GetCurrentFrame(), 0);
   EXPECT_EQ(z.GetCurrentLoop(), 0);
-  EXPECT_EQ(z.CurrentFrame, 0);
-  EXPECT_EQ(z.CurrentLoop, 0);
-  EXPECT_EQ(z.NotifyCount, 0);
-  EXPECT_FALSE(z.SoundEnabled);
+  EXPECT_EQ(Inside(z).CurrentFrame, 0);
+  EXPECT_EQ(Inside(z).CurrentLoop, 0);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
+  EXPECT_FALSE(Inside(z).SoundEnabled);
   EXPECT_EQ(z.GetSound(), "chime.wav");
-  EXPECT_EQ(z.FileBuffer, nullptr);
+  EXPECT_EQ(Inside(z).FileBuffer, nullptr);
   EXPECT_EQ(z.ErrorCode, 771);
   EXPECT_EQ(z.GetFlicWidth(), 0);
   EXPECT_EQ(z.GetSpeed(), 0);
   // Size, surface and visibility stay.
   EXPECT_EQ(z.Width(), 50);
   EXPECT_EQ(z.Height(), 30);
-  EXPECT_EQ(z.Surface->ReadWidth(), kW);
-  EXPECT_EQ(z.Surface->ReadHeight(), kH);
-  EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(kW, kH, 1)));
+  EXPECT_EQ(z.GetSurface().ReadWidth(), kW);
+  EXPECT_EQ(z.GetSurface().ReadHeight(), kH);
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH, 1)));
   EXPECT_EQ(z.Visible(), visible);
 
   // Once more with no file: nothing changes.
@@ -532,11 +533,11 @@ TEST_P(EjectClose, WithNoFileEverOpenedChangesNothing) {
   TZoetra z(nullptr);
   z.FileName = "name.flc";
   z.SetSound("s.wav");
-  z.CurrentFrame = 4;  // not touched without a file
+  Inside(z).CurrentFrame = 4;  // not touched without a file
   (z.*GetParam().op)();
   EXPECT_EQ(z.FileName, "name.flc");
-  EXPECT_TRUE(z.SoundEnabled);
-  EXPECT_EQ(z.CurrentFrame, 4);
+  EXPECT_TRUE(Inside(z).SoundEnabled);
+  EXPECT_EQ(Inside(z).CurrentFrame, 4);
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
   EXPECT_EQ(z.ErrorCode, ZoetraError::None);
 }
@@ -554,8 +555,8 @@ TEST(Eject, TheFileCanBeOpenedAgainAndStartsAtFrameOne) {
   z.Step();
   z.Eject();
   OpenFile(z, file.path());
-  EXPECT_TRUE(SurfaceShows(*z.Surface, Pattern(kW, kH)));
-  EXPECT_EQ(z.NextFrameOffset, w.FrameOffset(1));
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH)));
+  EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
   EXPECT_EQ(z.GetCurrentFrame(), 1);
 }
 

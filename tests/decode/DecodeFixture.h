@@ -13,6 +13,7 @@
 
 #include "Zoetra/Zoetra.h"
 #include "tests/support/FlicWriter.h"
+#include "tests/support/ZoetraInside.h"
 
 using flicwriter::Bytes;
 
@@ -32,13 +33,13 @@ class DecodeTest : public ::testing::Test {
   // The picture's size; the surface is made exactly that big and filled
   // with `fill`, row padding included.
   void Picture(int width, int height, std::uint8_t fill = 0xEE) {
-    player.FlicWidth = static_cast<std::uint16_t>(width);
-    player.FlicHeight = static_cast<std::uint16_t>(height);
-    player.Surface->Resize(width, height);
-    if (player.Surface->Pixels())
-      std::memset(player.Surface->Pixels(), fill,
-                  static_cast<size_t>(player.Surface->ImageSize()));
-    player.MarkSurfaceDirty();  // written behind the decoders' back
+    in.FlicWidth = static_cast<std::uint16_t>(width);
+    in.FlicHeight = static_cast<std::uint16_t>(height);
+    in.Surface->Resize(width, height);
+    if (in.Surface->Pixels())
+      std::memset(in.Surface->Pixels(), fill,
+                  static_cast<size_t>(in.Surface->ImageSize()));
+    in.MarkSurfaceDirty();  // written behind the decoders' back
   }
 
   // The file buffer: 6 bytes standing in for the chunk header, then data.
@@ -46,12 +47,12 @@ class DecodeTest : public ::testing::Test {
 
   void Buffer(const Bytes& prefix, const Bytes& data) {
     const size_t size = prefix.size() + data.size();
-    player.FileBuffer = std::make_unique<std::uint8_t[]>(size);
-    if (!prefix.empty()) std::memcpy(player.FileBuffer.get(), prefix.data(), prefix.size());
+    in.FileBuffer = std::make_unique<std::uint8_t[]>(size);
+    if (!prefix.empty()) std::memcpy(in.FileBuffer.get(), prefix.data(), prefix.size());
     if (!data.empty())
-      std::memcpy(player.FileBuffer.get() + prefix.size(), data.data(), data.size());
-    player.FileBufferSize = static_cast<std::int32_t>(size);
-    player.ChunkDataOffset = static_cast<std::int32_t>(prefix.size());
+      std::memcpy(in.FileBuffer.get() + prefix.size(), data.data(), data.size());
+    in.FileBufferSize = static_cast<std::int32_t>(size);
+    in.ChunkDataOffset = static_cast<std::int32_t>(prefix.size());
   }
 
   // A whole file in the buffer, navigation at frame 1 and the surface at
@@ -59,27 +60,27 @@ class DecodeTest : public ::testing::Test {
   void Load(const flicwriter::FlicWriter& writer, int width, int height) {
     const Bytes file = writer.Build();
     Buffer(file, {});
-    player.FlicSize = static_cast<std::int32_t>(file.size());
-    player.FirstFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(0));
-    player.SecondFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(1));
-    player.NextFrameOffset = player.FirstFrameOffset;
+    in.FlicSize = static_cast<std::int32_t>(file.size());
+    in.FirstFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(0));
+    in.SecondFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(1));
+    in.NextFrameOffset = in.FirstFrameOffset;
     Picture(width, height);
   }
 
   // FLIC line y (0 the top line), FlicWidth bytes.
   Bytes Line(int y) const {
-    const TFlicSurface& s = *player.Surface;
+    const TFlicSurface& s = *in.Surface;
     const std::uint8_t* row =
-        s.Pixels() + static_cast<std::ptrdiff_t>(player.FlicHeight - 1 - y) * s.Stride();
-    return Bytes(row, row + player.FlicWidth);
+        s.Pixels() + static_cast<std::ptrdiff_t>(in.FlicHeight - 1 - y) * s.Stride();
+    return Bytes(row, row + in.FlicWidth);
   }
   std::uint8_t Pixel(int x, int y) const { return Line(y)[static_cast<size_t>(x)]; }
   // The padding bytes behind FlicWidth on FLIC line y.
   Bytes RowFill(int y) const {
-    const TFlicSurface& s = *player.Surface;
+    const TFlicSurface& s = *in.Surface;
     const std::uint8_t* row =
-        s.Pixels() + static_cast<std::ptrdiff_t>(player.FlicHeight - 1 - y) * s.Stride();
-    return Bytes(row + player.FlicWidth, row + s.Stride());
+        s.Pixels() + static_cast<std::ptrdiff_t>(in.FlicHeight - 1 - y) * s.Stride();
+    return Bytes(row + in.FlicWidth, row + s.Stride());
   }
 
   static Bytes Repeat(std::uint8_t value, size_t count) { return Bytes(count, value); }
@@ -90,4 +91,5 @@ class DecodeTest : public ::testing::Test {
   }
 
   TZoetra player{nullptr};
+  TZoetraInside in{player};
 };

@@ -17,7 +17,7 @@ class DeltaTest : public DecodeTest {
     EXPECT_TRUE(platform::TakeShownMessages().empty());
   }
   // A line that kept its old pixels.
-  bool Untouched(int y) { return Line(y) == Repeat(kOld, player.FlicWidth); }
+  bool Untouched(int y) { return Line(y) == Repeat(kOld, in.FlicWidth); }
   static Bytes FliHeader(unsigned firstLine, unsigned lineCount) {
     Bytes d;
     Word(d, firstLine);
@@ -40,14 +40,14 @@ TEST_F(DeltaTest, FliChangesOnlyTheLinesFromFirstLineOn) {
   Bytes d = FliHeader(10, 3);
   for (std::uint8_t v : {1, 2, 3}) Append(d, {1, 0, Neg(4), v});
   ChunkData(d);
-  player.DecodeLCChunk();
+  in.DecodeLCChunk();
   for (int y = 0; y < 16; ++y) {
     if (y >= 10 && y <= 12)
       EXPECT_EQ(Line(y), Repeat(static_cast<std::uint8_t>(y - 9), 4)) << "line " << y;
     else
       EXPECT_TRUE(Untouched(y)) << "line " << y;
   }
-  EXPECT_EQ(player.LineCount, 3);
+  EXPECT_EQ(in.LineCount, 3);
   EXPECT_EQ(player.ErrorCode, 0);
 }
 
@@ -57,7 +57,7 @@ TEST_F(DeltaTest, FliLineWithoutPacketsStaysAndTheNextLineIsBelowIt) {
   Append(d, {0});
   Append(d, {1, 1, 2, 5, 6});
   ChunkData(d);
-  player.DecodeLCChunk();
+  in.DecodeLCChunk();
   EXPECT_TRUE(Untouched(2));
   EXPECT_EQ(Line(3), (Bytes{kOld, 5, 6, kOld}));
 }
@@ -69,7 +69,7 @@ TEST_F(DeltaTest, FliPacketsSkipCopyAndRepeat) {
     Append(d, {2, 4, 3, 'a', 'b', 'c', 2, Neg(5), 'd'});
     return d;
   }());
-  player.DecodeLCChunk();
+  in.DecodeLCChunk();
   const Bytes want = {kOld, kOld, kOld, kOld, 'a', 'b', 'c', kOld,
                       kOld, 'd', 'd', 'd', 'd', 'd', kOld, kOld};
   EXPECT_EQ(Line(0), want);
@@ -80,7 +80,7 @@ TEST_F(DeltaTest, FliCountMinus128Writes128Pixels) {
   Bytes d = FliHeader(0, 1);
   Append(d, {1, 0, 0x80, 3});
   ChunkData(d);
-  player.DecodeLCChunk();
+  in.DecodeLCChunk();
   Bytes want = Repeat(3, 128);
   Append(want, Repeat(kOld, 72));
   EXPECT_EQ(Line(0), want);
@@ -100,7 +100,7 @@ TEST_F(DeltaTest, FliPacketsOfEveryLengthWriteExactlyTheirPixels) {
     }
     Append(d, {1, 5, Neg(n), 7});
     ChunkData(d);
-    player.DecodeLCChunk();
+    in.DecodeLCChunk();
     const Bytes literal = Line(0), run = Line(1);
     for (int x = 0; x < 300; ++x) {
       const bool inLiteral = n <= 127 && x >= 3 && x < 3 + n;
@@ -124,7 +124,7 @@ TEST_F(DeltaTest, FlcPacketsOfEveryLengthWriteExactlyTheirPixels) {
     Op(d, 1);
     Append(d, {1, Neg(n), 9, 9});
     ChunkData(d);
-    player.DecodeSS2Chunk();
+    in.DecodeSS2Chunk();
     const Bytes literal = Line(0), pairs = Line(1), same = Line(2);
     for (int x = 0; x < 300; ++x) {
       const bool inLiteral = n <= 127 && x >= 3 && x < 3 + 2 * n;
@@ -143,7 +143,7 @@ TEST_F(DeltaTest, FliClipsPacketsToTheLine) {
   Append(d, {2, 4, 5, 1, 2, 3, 4, 5, 0, Neg(3), 9});
   Append(d, {1, 0, 2, 7, 8});
   ChunkData(d);
-  player.DecodeLCChunk();
+  in.DecodeLCChunk();
   EXPECT_EQ(Line(0), (Bytes{kOld, kOld, kOld, kOld, 1, 2}));
   EXPECT_EQ(RowFill(0), Repeat(kOld, 2));
   EXPECT_EQ(Line(1), (Bytes{7, 8, kOld, kOld, kOld, kOld}));
@@ -169,7 +169,7 @@ TEST_F(DeltaTest, FliLinesOutsideThePictureEndTheChunk) {
     Bytes d = FliHeader(c.firstLine, c.lineCount);
     for (int i = 0; i < c.changedLines; ++i) Append(d, {1, 0, Neg(4), 1});
     ChunkData(d);
-    player.DecodeLCChunk();
+    in.DecodeLCChunk();
     EXPECT_EQ(player.ErrorCode, 0) << c.what;
     for (int y = 0; y < 4; ++y) {
       const bool changed = c.changedLines > 0 && y >= static_cast<int>(c.firstLine);
@@ -188,7 +188,7 @@ TEST_F(DeltaTest, FliCutShortStopsWith772AndKeepsEarlierLines) {
     Picture(4, 3);
     player.ErrorCode = 0;
     ChunkData(data);
-    player.DecodeLCChunk();
+    in.DecodeLCChunk();
     EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged);
     EXPECT_EQ(Line(0), data.size() > 4 ? Repeat(1, 4) : Repeat(kOld, 4));
     EXPECT_TRUE(Untouched(1));
@@ -204,14 +204,14 @@ TEST_F(DeltaTest, FlcLineCountCountsOnlyLinesWithPackets) {
   Op(d, 1);
   Append(d, {0, 2, 1, 2, 3, 4});
   ChunkData(d);
-  player.DecodeSS2Chunk();
+  in.DecodeSS2Chunk();
   for (int y = 0; y < 8; ++y) {
     if (y == 5)
       EXPECT_EQ(Line(y), (Bytes{1, 2, 3, 4}));
     else
       EXPECT_TRUE(Untouched(y)) << "line " << y;
   }
-  EXPECT_EQ(player.LineCount, 1);
+  EXPECT_EQ(in.LineCount, 1);
 }
 
 TEST_F(DeltaTest, FlcSkipThenNoPacketsLeavesThatLineAndGoesOnBelow) {
@@ -222,7 +222,7 @@ TEST_F(DeltaTest, FlcSkipThenNoPacketsLeavesThatLineAndGoesOnBelow) {
   Op(d, 1);
   Append(d, {2, 1, 7, 8});
   ChunkData(d);
-  player.DecodeSS2Chunk();
+  in.DecodeSS2Chunk();
   for (int y : {0, 1, 2, 3, 5}) EXPECT_TRUE(Untouched(y)) << "line " << y;
   EXPECT_EQ(Line(4), (Bytes{kOld, kOld, 7, 8}));
 }
@@ -235,7 +235,7 @@ TEST_F(DeltaTest, FlcWordPacketsCopyAndRepeatPairsLowByteFirst) {
   Op(d, 1);
   Append(d, {10, Neg(2), 7, 8});
   ChunkData(d);
-  player.DecodeSS2Chunk();
+  in.DecodeSS2Chunk();
   const Bytes top = Line(0), second = Line(1);
   EXPECT_EQ(Bytes(top.begin() + 9, top.begin() + 15), (Bytes{kOld, 1, 2, 3, 4, kOld}));
   EXPECT_EQ(Bytes(second.begin() + 9, second.begin() + 15), (Bytes{kOld, 7, 8, 7, 8, kOld}));
@@ -249,7 +249,7 @@ TEST_F(DeltaTest, FlcCountMinus128Writes256Pixels) {
   Op(d, 1);
   Append(d, {0, 0x80, 9, 9});
   ChunkData(d);
-  player.DecodeSS2Chunk();
+  in.DecodeSS2Chunk();
   for (int x = 0; x < 300; ++x) {
     ASSERT_EQ(Pixel(x, 0), x < 256 ? (x % 2 ? 6 : 5) : kOld) << "x " << x;
     ASSERT_EQ(Pixel(x, 1), x < 256 ? 9 : kOld) << "x " << x;
@@ -265,7 +265,7 @@ TEST_F(DeltaTest, FlcClipsPacketsToTheLine) {
   Op(d, 1);
   Append(d, {5, 3, 5, 6, 7, 8, 9, 10});
   ChunkData(d);
-  player.DecodeSS2Chunk();
+  in.DecodeSS2Chunk();
   EXPECT_EQ(Line(0), (Bytes{1, 2, 1, 2, 1, 2, 1}));
   EXPECT_EQ(RowFill(0), Bytes{kOld});
   EXPECT_EQ(Line(1), (Bytes{kOld, kOld, kOld, kOld, kOld, 5, 6}));
@@ -288,7 +288,7 @@ TEST_F(DeltaTest, FlcLastPixelLandsOnTheLastColumnHoweverThePacketsEnd) {
   Op(d, 0x8000 | 0x43);
   Op(d, 0);
   ChunkData(d);
-  player.DecodeSS2Chunk();
+  in.DecodeSS2Chunk();
   EXPECT_EQ(Pixel(319, 0), 2);
   EXPECT_EQ(Pixel(320, 0), 0x41);
   EXPECT_EQ(Pixel(2, 1), kOld);
@@ -309,7 +309,7 @@ TEST_F(DeltaTest, FlcLastPixelBelongsToTheLineItsOpcodesEnd) {
   Op(d, 0x8000 | 0x11);
   Op(d, 0);
   ChunkData(d);
-  player.DecodeSS2Chunk();
+  in.DecodeSS2Chunk();
   EXPECT_TRUE(Untouched(0));
   EXPECT_TRUE(Untouched(1));
   EXPECT_EQ(Line(2), (Bytes{kOld, kOld, kOld, kOld, 0x11}));
@@ -338,7 +338,7 @@ TEST_F(DeltaTest, FlcSkipsPastTheBottomEndTheChunk) {
     Op(d, 1);
     Append(d, {0, 2, 2, 2, 2, 2});
     ChunkData(d);
-    player.DecodeSS2Chunk();
+    in.DecodeSS2Chunk();
     EXPECT_EQ(player.ErrorCode, 0) << c.what;
     EXPECT_EQ(Line(0), Repeat(1, 4)) << c.what;
     for (int y = 1; y < 4; ++y) EXPECT_TRUE(Untouched(y)) << c.what << ", line " << y;
@@ -354,7 +354,7 @@ TEST_F(DeltaTest, FlcLinesPastTheBottomEndTheChunk) {
     Append(d, {0, 2, 1, 1, 1, 1});
   }
   ChunkData(d);
-  player.DecodeSS2Chunk();
+  in.DecodeSS2Chunk();
   EXPECT_EQ(player.ErrorCode, 0);
   EXPECT_EQ(Line(0), (Bytes{1, 1, 1, 9}));
   EXPECT_EQ(Line(1), (Bytes{1, 1, 1, 9}));
@@ -381,7 +381,7 @@ TEST_F(DeltaTest, FlcCutShortStopsWith772AndKeepsEarlierLines) {
     Picture(4, 3);
     player.ErrorCode = 0;
     ChunkData(data);
-    player.DecodeSS2Chunk();
+    in.DecodeSS2Chunk();
     EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged) << "data of " << data.size();
     EXPECT_EQ(Line(0), data.size() > 1 ? (Bytes{1, 1, 1, 9}) : Repeat(kOld, 4));
     EXPECT_TRUE(Untouched(1)) << "data of " << data.size();  // no last pixel either

@@ -23,13 +23,13 @@ TEST_F(FullFrameTest, ByteRunCountsCopyRepeatOrDoNothing) {
   Append(data, {static_cast<std::uint8_t>(-45)});
   Append(data, Ramp(45, 3));
   ChunkData(data);
-  player.DecodeBRUNChunk();
+  in.DecodeBRUNChunk();
 
   Bytes want = literal;
   Append(want, Repeat(9, 127));
   Append(want, Ramp(45, 3));
   EXPECT_EQ(Line(0), want);
-  EXPECT_EQ(player.LineCount, 1);
+  EXPECT_EQ(in.LineCount, 1);
   EXPECT_EQ(player.ErrorCode, 0);
 }
 
@@ -41,7 +41,7 @@ TEST_F(FullFrameTest, ByteRunIgnoresTheLineStartByte) {
     Bytes data = {start};
     for (int x = 0; x < 300; ++x) Append(data, {1, static_cast<std::uint8_t>(x)});
     ChunkData(data);
-    player.DecodeBRUNChunk();
+    in.DecodeBRUNChunk();
     for (int x = 0; x < 300; ++x) ASSERT_EQ(Pixel(x, 0), x & 0xFF) << "start byte " << int{start};
   }
 }
@@ -49,10 +49,10 @@ TEST_F(FullFrameTest, ByteRunIgnoresTheLineStartByte) {
 TEST_F(FullFrameTest, ByteRunDrawsTopLineFirstAndLeavesRowFill) {
   Picture(3, 2);
   ChunkData({0, 3, 1, 0, static_cast<std::uint8_t>(-3), 4, 5, 6});
-  player.DecodeBRUNChunk();
+  in.DecodeBRUNChunk();
   EXPECT_EQ(Line(0), (Bytes{1, 1, 1}));
   EXPECT_EQ(Line(1), (Bytes{4, 5, 6}));
-  EXPECT_EQ(player.Surface->ReadPixel(0, 1), 1);  // line 0 is the top row
+  EXPECT_EQ(in.Surface->ReadPixel(0, 1), 1);  // line 0 is the top row
   EXPECT_EQ(RowFill(0), Bytes{0xEE});
   EXPECT_EQ(RowFill(1), Bytes{0xEE});
 }
@@ -64,7 +64,7 @@ TEST_F(FullFrameTest, ByteRunClipsRunsToTheLine) {
   ChunkData({0, 10, 5,                                   // run of 10
              0, 2, 7, static_cast<std::uint8_t>(-5), 1, 2, 3, 4, 5,  // literal past the end
              0, static_cast<std::uint8_t>(-4), 9, 8, 7, 6});
-  player.DecodeBRUNChunk();
+  in.DecodeBRUNChunk();
   EXPECT_EQ(Line(0), (Bytes{5, 5, 5, 5}));
   EXPECT_EQ(Line(1), (Bytes{7, 7, 1, 2}));
   EXPECT_EQ(Line(2), (Bytes{9, 8, 7, 6}));
@@ -74,7 +74,7 @@ TEST_F(FullFrameTest, ByteRunClipsRunsToTheLine) {
 TEST_F(FullFrameTest, ByteRunCutShortStopsWith772AndKeepsEarlierLines) {
   Picture(4, 3);
   ChunkData({0, 4, 3, 0, static_cast<std::uint8_t>(-4), 1, 2});
-  player.DecodeBRUNChunk();
+  in.DecodeBRUNChunk();
   EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged);
   EXPECT_EQ(Line(0), (Bytes{3, 3, 3, 3}));
   EXPECT_EQ(Line(1), Repeat(0xEE, 4));  // the literal that was cut writes nothing
@@ -85,7 +85,7 @@ TEST_F(FullFrameTest, CopyWithOddWidthStartsEveryLineAtItsRow) {
   Picture(321, 3);
   const Bytes picture = Ramp(321 * 3);
   ChunkData(picture);
-  player.DecodeCopyChunk();
+  in.DecodeCopyChunk();
   for (int y = 0; y < 3; ++y) {
     const auto begin = picture.begin() + y * 321;
     EXPECT_EQ(Line(y), Bytes(begin, begin + 321)) << "line " << y;
@@ -98,7 +98,7 @@ TEST_F(FullFrameTest, CopyCutShortStopsWith772AndKeepsEarlierLines) {
   Picture(321, 3);
   const Bytes picture = Ramp(321 + 100);
   ChunkData(picture);
-  player.DecodeCopyChunk();
+  in.DecodeCopyChunk();
   EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged);
   EXPECT_EQ(Line(0), Bytes(picture.begin(), picture.begin() + 321));
   EXPECT_EQ(Line(1), Repeat(0xEE, 321));

@@ -11,7 +11,7 @@ class PaletteTest : public DecodeTest {
     // A store whose every byte is known, flags included.
     for (int i = 0; i < 256; ++i) Entry(i) = Marked(i);
   }
-  platform::PALETTEENTRY& Entry(int i) { return player.FlicPalette->LogPalette.palPalEntry[i]; }
+  platform::PALETTEENTRY& Entry(int i) { return in.FlicPalette->LogPalette.palPalEntry[i]; }
   static platform::PALETTEENTRY Marked(int i) {
     return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 0x55, 0x77};
   }
@@ -40,14 +40,14 @@ TEST_F(PaletteTest, CountZeroPacketReplacesAll256Entries) {
   Bytes packet = {0, 0};
   for (int i = 0; i < 256; ++i) Append(packet, {static_cast<std::uint8_t>(i), 1, 2});
   ChunkData(Chunk({packet}));
-  player.DecodePalette256();
+  in.DecodePalette256();
   for (int i = 0; i < 256; ++i) ExpectEntry(i, i, 1, 2);
   EXPECT_EQ(player.ErrorCode, 0);
 }
 
 TEST_F(PaletteTest, SkipsAddUpAcrossPacketsAndOtherEntriesKeepAllFourBytes) {
   ChunkData(Chunk({{2, 3, 10, 11, 12, 20, 21, 22, 30, 31, 32}, {1, 1, 40, 41, 42}}));
-  player.DecodePalette256();
+  in.DecodePalette256();
   ExpectEntry(2, 10, 11, 12);
   ExpectEntry(3, 20, 21, 22);
   ExpectEntry(4, 30, 31, 32);
@@ -58,7 +58,7 @@ TEST_F(PaletteTest, SkipsAddUpAcrossPacketsAndOtherEntriesKeepAllFourBytes) {
 
 TEST_F(PaletteTest, PacketCountZeroChangesNothing) {
   ChunkData({0, 0, 0, 5, 1, 2, 3});  // the packet after count 0 is not read
-  player.DecodePalette256();
+  in.DecodePalette256();
   for (int i = 0; i < 256; ++i) ExpectMarked(i);
   EXPECT_EQ(player.ErrorCode, 0);
 }
@@ -74,23 +74,23 @@ TEST_F(PaletteTest, Color64ShiftsComponentsAndColor256StoresThemAsRead) {
       {0, 0, 0}, {1, 1, 4}, {63, 63, 252}, {64, 64, 0}, {255, 255, 252}, {128, 128, 0}};
   for (const ComponentCase& c : cases) {
     ChunkData(Chunk({{0, 1, c.stored, c.stored, c.stored}}));
-    player.DecodePalette256();
+    in.DecodePalette256();
     ExpectEntry(0, c.color256, c.color256, c.color256);
-    player.DecodePalette();
+    in.DecodePalette();
     ExpectEntry(0, c.color64, c.color64, c.color64);
   }
 }
 
 TEST_F(PaletteTest, HeaderReaderTakesCountZeroFor256) {
   ChunkData({7, 0, 3, 9});
-  player.ByteCursor = player.ChunkDataOffset;
-  player.GetPalPacketHeader();
-  EXPECT_EQ(player.PacketSkip, 7);
-  EXPECT_EQ(player.PacketCount, 256);
-  player.GetPalPacketHeader();
-  EXPECT_EQ(player.PacketSkip, 3);
-  EXPECT_EQ(player.PacketCount, 9);
-  EXPECT_EQ(player.ByteCursor, player.ChunkDataOffset + 4);
+  in.ByteCursor = in.ChunkDataOffset;
+  in.GetPalPacketHeader();
+  EXPECT_EQ(in.PacketSkip, 7);
+  EXPECT_EQ(in.PacketCount, 256);
+  in.GetPalPacketHeader();
+  EXPECT_EQ(in.PacketSkip, 3);
+  EXPECT_EQ(in.PacketCount, 9);
+  EXPECT_EQ(in.ByteCursor, in.ChunkDataOffset + 4);
 }
 
 // Colours past entry 255 are dropped and the chunk ends there, without an
@@ -100,7 +100,7 @@ TEST_F(PaletteTest, EntriesPast255AreDroppedAndEndTheChunk) {
   Bytes first = {250, 10};
   for (int i = 0; i < 6; ++i) Append(first, {1, 2, 3});
   ChunkData(Chunk({first, {0, 1, 9, 9, 9}}));
-  player.DecodePalette();
+  in.DecodePalette();
   for (int i = 250; i < 256; ++i) ExpectEntry(i, 4, 8, 12);
   for (int i = 0; i < 250; ++i) ExpectMarked(i);
   EXPECT_EQ(player.ErrorCode, 0);
@@ -108,7 +108,7 @@ TEST_F(PaletteTest, EntriesPast255AreDroppedAndEndTheChunk) {
 
 TEST_F(PaletteTest, SkipPastTheStoreWritesNothing) {
   ChunkData(Chunk({{200, 1, 1, 1, 1}, {100, 1, 2, 2, 2}}));
-  player.DecodePalette256();
+  in.DecodePalette256();
   ExpectEntry(200, 1, 1, 1);
   for (int i = 0; i < 256; ++i)
     if (i != 200) ExpectMarked(i);
@@ -129,7 +129,7 @@ TEST_F(PaletteTest, TruncatedDataStopsWith772AndEarlierPacketsStay) {
     SetUp();
     player.ErrorCode = 0;
     ChunkData(c.data);
-    player.DecodePalette256();
+    in.DecodePalette256();
     EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged) << c.what;
     const int firstUntouched = c.data.size() > 2 ? 1 : 0;
     if (firstUntouched == 1) ExpectEntry(0, 10, 20, 30);

@@ -23,7 +23,7 @@ class RenderTest : public DecodeTest {
   // The colour table of the surface's bitmap, R G B per entry.
   Bytes SurfaceColours() {
     platform::DibView view;
-    EXPECT_TRUE(platform::InspectSelectedDib(player.Surface->MemDC(), &view));
+    EXPECT_TRUE(platform::InspectSelectedDib(in.Surface->MemDC(), &view));
     Bytes rgb;
     for (const platform::RGBQUAD& q : view.colours) Append(rgb, {q.rgbRed, q.rgbGreen, q.rgbBlue});
     return rgb;
@@ -82,7 +82,7 @@ TEST_F(RenderTest, PaletteChunksReachTheSurfaceAtOnce) {
   want[10] = 8;
   want[11] = 252;
   EXPECT_EQ(SurfaceColours(), want);
-  EXPECT_EQ(player.Surface->Palette().LogPalette.palPalEntry[3].peBlue, 252);
+  EXPECT_EQ(in.Surface->Palette().LogPalette.palPalEntry[3].peBlue, 252);
   EXPECT_EQ(player.ErrorCode, 0);
 }
 
@@ -96,7 +96,7 @@ TEST_F(RenderTest, FrameWithoutChunksKeepsThePictureAndMovesOn) {
   player.RenderNextFrame();
   player.RenderNextFrame();
   ExpectPicture(image, "after the empty frame");
-  EXPECT_EQ(player.NextFrameOffset, w.FrameOffset(2));
+  EXPECT_EQ(in.NextFrameOffset, w.FrameOffset(2));
   EXPECT_EQ(player.ErrorCode, 0);
 }
 
@@ -171,6 +171,6 @@ TEST_F(RenderTest, ManyBlackChunksOnALargePictureEnd) {
   Load(w, 8192, 8192);
   player.RenderNextFrame();
   EXPECT_EQ(player.ErrorCode, 0);
-  EXPECT_EQ(player.Surface->ReadPixel(0, 0), 0);
-  EXPECT_EQ(player.Surface->ReadPixel(8191, 8191), 0);
+  EXPECT_EQ(in.Surface->ReadPixel(0, 0), 0);
+  EXPECT_EQ(in.Surface->ReadPixel(8191, 8191), 0);
 }

@@ -18,18 +18,18 @@ constexpr std::uint8_t kOld = 0xEE;
 struct Decoder {
   const char* name;
   std::function<Chunk(const Image& before, const Image& after)> encode;
-  void (TZoetra::*decode)();
+  void (TZoetraInside::*decode)();
 };
 
 const Decoder kDecoders[] = {
     {"BYTE_RUN", [](const Image&, const Image& a) { return Chunk::ByteRunFrom(a); },
-     &TZoetra::DecodeBRUNChunk},
+     &TZoetraInside::DecodeBRUNChunk},
     {"FLI_COPY", [](const Image&, const Image& a) { return Chunk::FliCopy(a); },
-     &TZoetra::DecodeCopyChunk},
+     &TZoetraInside::DecodeCopyChunk},
     {"DELTA_FLI", [](const Image& b, const Image& a) { return Chunk::DeltaFliFrom(b, a); },
-     &TZoetra::DecodeLCChunk},
+     &TZoetraInside::DecodeLCChunk},
     {"DELTA_FLC", [](const Image& b, const Image& a) { return Chunk::DeltaFlcFrom(b, a); },
-     &TZoetra::DecodeSS2Chunk},
+     &TZoetraInside::DecodeSS2Chunk},
 };
 
 // An odd width, so DELTA_FLC carries last-pixel opcodes.
@@ -47,12 +47,12 @@ class SurfaceBoundsTest : public DecodeTest {
   // The picture is width x height; the surface is then resized.
   void Decode(const Decoder& d, int width, int height, int surfaceWidth, int surfaceHeight) {
     Picture(width, height);
-    player.Surface->Resize(surfaceWidth, surfaceHeight);
-    if (player.Surface->Pixels())
-      std::memset(player.Surface->Pixels(), kOld, static_cast<size_t>(player.Surface->ImageSize()));
+    in.Surface->Resize(surfaceWidth, surfaceHeight);
+    if (in.Surface->Pixels())
+      std::memset(in.Surface->Pixels(), kOld, static_cast<size_t>(in.Surface->ImageSize()));
     ChunkData(d.encode(Image(width, height, kOld), Pattern(width, height)).data);
     player.ErrorCode = 0;
-    (player.*d.decode)();
+    (in.*d.decode)();
   }
 };
 
@@ -63,7 +63,7 @@ TEST_F(SurfaceBoundsTest, SmallerOrLargerSurfaceGetsTheOverlapAndNothingElse) {
   for (const Decoder& d : kDecoders) {
     for (const auto& size : sizes) {
       Decode(d, 9, 7, size[0], size[1]);
-      const TFlicSurface& s = *player.Surface;
+      const TFlicSurface& s = *in.Surface;
       for (int r = 0; r < s.ReadHeight(); ++r) {
         for (int x = 0; x < s.Stride(); ++x) {
           const int y = 7 - 1 - r;
@@ -86,11 +86,11 @@ TEST_F(SurfaceBoundsTest, SurfaceWithoutBitmapIsNeverWritten) {
   const Bytes data = {1, 0, 5, 0x80, 0, 0, 1, 2, 3, 4};
   for (const Decoder& d : kDecoders) {
     Picture(65535, 65535);
-    ASSERT_EQ(player.Surface->Pixels(), nullptr);
+    ASSERT_EQ(in.Surface->Pixels(), nullptr);
     ChunkData(data);
     player.ErrorCode = 0;
-    (player.*d.decode)();
-    const bool runsOut = d.decode != &TZoetra::DecodeSS2Chunk;
+    (in.*d.decode)();
+    const bool runsOut = d.decode != &TZoetraInside::DecodeSS2Chunk;
     EXPECT_EQ(player.ErrorCode, runsOut ? ZoetraError::Damaged : 0) << d.name;
   }
   // Width or height 0: there is no picture to draw either.
@@ -98,7 +98,7 @@ TEST_F(SurfaceBoundsTest, SurfaceWithoutBitmapIsNeverWritten) {
     for (const auto& size : {std::pair{0, 5}, std::pair{5, 0}}) {
       Picture(size.first, size.second);
       ChunkData(data);
-      (player.*d.decode)();
+      (in.*d.decode)();
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "playback_harness.h"
+#include "tests/support/ZoetraInside.h"
 
 namespace playtest {
 namespace {
@@ -62,9 +63,9 @@ TEST_F(FromOnPaint, EjectReleasesTheFileAndPlayNeverComesBack) {
   host.PumpFor(50);
   EXPECT_EQ(control->GetStatus(), ZoetraStatus::NoFile);
   EXPECT_FALSE(control->GetOpened());
-  EXPECT_EQ(control->CurrentFrame, 0);
-  EXPECT_EQ(control->CurrentLoop, 0);
-  EXPECT_EQ(control->FileBuffer, nullptr);
+  EXPECT_EQ(Inside(*control).CurrentFrame, 0);
+  EXPECT_EQ(Inside(*control).CurrentLoop, 0);
+  EXPECT_EQ(Inside(*control).FileBuffer, nullptr);
   EXPECT_EQ(paints, 3);
   // Opening again works as from a fresh control.
   control->OnPaint = nullptr;

@@ -1,6 +1,7 @@
 // The notification scan during play: which entries post "Zoetra Notify",
 // in which order and with which value, and when nothing is posted.
 #include "tests/playback/playback_harness.h"
+#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(NotifyScan, MatchingEntriesPostInTableOrderWithTheirParams) {
       {notify, 50}, {notify, 100}, {notify, 101}, {notify, -1},
       {notify, 42}, {notify, 7},   {stop, 0}};
   EXPECT_EQ(got, want);
-  EXPECT_EQ(z.NotifyCount, 8);  // entries stay after firing
+  EXPECT_EQ(z.GetNotifyCount(), 8);  // entries stay after firing
 }
 
 TEST_F(NotifyScan, EntriesFireAgainWhenPlayPassesAgainButNotAtTheStart) {
@@ -111,7 +112,7 @@ TEST_F(NotifyScan, NothingIsPostedWhenSwitchedOffOrWithoutAWindow) {
     EXPECT_EQ(p.log().shown, Range(2, 4));
     EXPECT_EQ(host.Count(z.NotifyMessage), 0);
     EXPECT_EQ(host.Count(z.StopMessage), switchedOff ? 1 : 0);
-    EXPECT_EQ(z.NotifyCount, 2);
+    EXPECT_EQ(z.GetNotifyCount(), 2);
   }
 }
 

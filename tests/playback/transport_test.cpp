@@ -2,6 +2,7 @@
 // counts, the end of play, pausing, playing again while paused, and leaving
 // a play behind by ejecting, reopening or destroying the control.
 #include "tests/playback/playback_harness.h"
+#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -461,7 +462,7 @@ TEST_F(Transport, StepsAndTableChangesAreIgnoredWhilePlayingOrPaused) {
     EXPECT_EQ(z.GetCurrentLoop(), loop);
     EXPECT_EQ(p.log().paints(), paints);
     EXPECT_EQ(Shown(z), frame);
-    EXPECT_EQ(z.NotifyCount, 1);
+    EXPECT_EQ(z.GetNotifyCount(), 1);
   }
   z.Resume();
   z.Stop();

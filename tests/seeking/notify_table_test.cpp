@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "tests/playback/playback_harness.h"
+#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -12,8 +13,8 @@ using Entry = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
 
 std::vector<Entry> Table(const TZoetra& z) {
   std::vector<Entry> entries;
-  for (int i = 0; i < z.NotifyCount; ++i) {
-    const TNotifyEntry& e = z.Notifications[i];
+  for (int i = 0; i < z.GetNotifyCount(); ++i) {
+    const TNotifyEntry& e = z.GetNotification(i);
     entries.emplace_back(e.Loop, e.Frame, e.Param);
   }
   return entries;
@@ -32,7 +33,7 @@ class NotifyTable : public ::testing::Test {
 TEST_F(NotifyTable, NotifyAppendsAsGivenUpToForty) {
   Player p(host, file.path());
   TZoetra& z = *p.control;
-  EXPECT_EQ(z.NotifyCount, 0);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
   // Duplicates and unreachable positions are taken as they are.
   const std::vector<Entry> first = {
       {1, 3, 7}, {1, 3, 7}, {0, 0, -5}, {99, 1000, 1}, {-1, 2, 0}};
@@ -44,13 +45,13 @@ TEST_F(NotifyTable, NotifyAppendsAsGivenUpToForty) {
     full.emplace_back(2, i, 1000 + i);
     z.Notify(2, i, 1000 + i);
   }
-  ASSERT_EQ(z.NotifyCount, 40);
+  ASSERT_EQ(z.GetNotifyCount(), 40);
   z.Notify(5, 5, 5);  // the 41st: dropped
-  EXPECT_EQ(z.NotifyCount, 40);
+  EXPECT_EQ(z.GetNotifyCount(), 40);
   EXPECT_EQ(Table(z), full);
 
   z.CancelAll();
-  EXPECT_EQ(z.NotifyCount, 0);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
   z.Notify(4, 4, 4);
   EXPECT_EQ(Table(z), (std::vector<Entry>{{4, 4, 4}}));
 }
@@ -95,21 +96,21 @@ TEST_F(NotifyTable, OpenAndEjectEmptyTheTableAndNoFileTakesNothing) {
   TZoetra& z = *p.control;
   Fill(z, {{1, 2, 3}, {4, 5, 6}});
   z.Open();  // the same file again
-  EXPECT_EQ(z.NotifyCount, 0);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
 
   Fill(z, {{1, 2, 3}});
   z.ReLoad();
-  EXPECT_EQ(z.NotifyCount, 0);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
 
   Fill(z, {{1, 2, 3}});
   z.Eject();
-  EXPECT_EQ(z.NotifyCount, 0);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
   z.Notify(1, 2, 3);
-  EXPECT_EQ(z.NotifyCount, 0);
+  EXPECT_EQ(z.GetNotifyCount(), 0);
 
   TZoetra fresh(nullptr);
   fresh.Notify(1, 2, 3);
-  EXPECT_EQ(fresh.NotifyCount, 0);
+  EXPECT_EQ(fresh.GetNotifyCount(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/playback/playback_harness.h"
+#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ TEST_F(Seeking, NothingMovesWithoutAFile) {
   tryAll(z);
   EXPECT_EQ(z.GetCurrentFrame(), 0);
   EXPECT_EQ(z.GetCurrentLoop(), 0);
-  EXPECT_EQ(z.CurrentFrame, 0);
-  EXPECT_EQ(z.CurrentLoop, 0);
+  EXPECT_EQ(Inside(z).CurrentFrame, 0);
+  EXPECT_EQ(Inside(z).CurrentLoop, 0);
   EXPECT_EQ(p.log().paints(), 0);
 }
 

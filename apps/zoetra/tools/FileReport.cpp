@@ -20,8 +20,8 @@ constexpr std::int64_t kFrameHeaderSize = FlicFrameHeaderSize;
 constexpr std::int64_t kChunkHeaderSize = FlicChunkHeaderSize;
 constexpr std::uint16_t kFrameType = 0xF1FA;
 
-using ::LoadInteger;
-using ::LoadWord;
+using zoetra::detail::LoadInteger;
+using zoetra::detail::LoadWord;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -18,9 +18,9 @@ namespace {
 // have no bitmap at all) read as 0.
 template <typename LineFn>
 void ForEachLine(const TZoetra& player, LineFn line) {
-  const TFlicSurface& surface = *player.Surface;
-  const std::int32_t width = player.FlicWidth;
-  const std::int32_t height = player.FlicHeight;
+  const TFlicSurface& surface = player.GetSurface();
+  const std::int32_t width = player.GetFlicWidth();
+  const std::int32_t height = player.GetFlicHeight();
   const std::uint8_t* pixels = surface.Pixels();
   const std::int32_t held = pixels ? std::min(width, surface.ReadWidth()) : 0;
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(width), 0);
@@ -40,7 +40,7 @@ void ForEachLine(const TZoetra& player, LineFn line) {
 
 std::string IndexMd5(const TZoetra& player) {
   TMd5 md5;
-  ForEachLine(player, [&](const std::uint8_t* bytes) { md5.Update(bytes, player.FlicWidth); });
+  ForEachLine(player, [&](const std::uint8_t* bytes) { md5.Update(bytes, player.GetFlicWidth()); });
   return md5.HexDigest();
 }
 
@@ -53,9 +53,9 @@ std::string DescribeOpenFailure(std::int32_t errorCode) {
 
 std::vector<std::uint8_t> IndexPlane(const TZoetra& player) {
   std::vector<std::uint8_t> plane;
-  plane.reserve(static_cast<std::size_t>(player.FlicWidth) * player.FlicHeight);
+  plane.reserve(static_cast<std::size_t>(player.GetFlicWidth()) * player.GetFlicHeight());
   ForEachLine(player, [&](const std::uint8_t* bytes) {
-    plane.insert(plane.end(), bytes, bytes + player.FlicWidth);
+    plane.insert(plane.end(), bytes, bytes + player.GetFlicWidth());
   });
   return plane;
 }
@@ -66,11 +66,11 @@ std::vector<std::uint8_t> PaletteBytes(const TZoetra& player) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(768);
   platform::DibView view;
-  if (platform::InspectSelectedDib(player.Surface->MemDC(), &view)) {
+  if (platform::InspectSelectedDib(player.GetSurface().MemDC(), &view)) {
     for (const platform::RGBQUAD& c : view.colours) rgb.insert(rgb.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
     return rgb;
   }
-  for (const platform::PALETTEENTRY& e : player.Surface->Palette().LogPalette.palPalEntry)
+  for (const platform::PALETTEENTRY& e : player.GetSurface().Palette().LogPalette.palPalEntry)
     rgb.insert(rgb.end(), {e.peRed, e.peGreen, e.peBlue});
   return rgb;
 }
@@ -79,7 +79,7 @@ std::vector<FrameDigest> FrameMd5(const std::string& fileName) {
   TZoetra player(nullptr);
   player.FileName = fileName;
   player.Open();
-  if (!player.Opened)
+  if (!player.GetOpened())
     throw std::runtime_error(fileName + ": " + DescribeOpenFailure(player.ErrorCode));
 
   std::vector<FrameDigest> digests;
@@ -88,7 +88,7 @@ std::vector<FrameDigest> FrameMd5(const std::string& fileName) {
     digests.push_back({frame, IndexMd5(player), Md5Hex(rgb.data(), rgb.size())});
   };
   take(1);
-  for (int frame = 2; frame <= player.FlicFrames + 1; ++frame) {
+  for (int frame = 2; frame <= player.GetFlicFrames() + 1; ++frame) {
     player.Step();
     take(frame);
   }
