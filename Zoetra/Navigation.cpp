@@ -29,23 +29,23 @@ std::int32_t ClampOffset(std::int64_t offset) {
 
 void TZoetra::GetFlicHeader() {
   TSmartFileStream& stream = *HeaderStream;
-  stream.SetPosition(0);
+  stream.SetPosition(FlicHeaderField::Size);
   FlicSize = stream.ReadInteger();
-  stream.SetPosition(4);
+  stream.SetPosition(FlicHeaderField::Magic);
   FlicMagic = stream.ReadWord();
-  stream.SetPosition(6);
+  stream.SetPosition(FlicHeaderField::Frames);
   FlicFrames = stream.ReadWord();
-  stream.SetPosition(8);
+  stream.SetPosition(FlicHeaderField::Width);
   FlicWidth = stream.ReadWord();
-  stream.SetPosition(10);
+  stream.SetPosition(FlicHeaderField::Height);
   FlicHeight = stream.ReadWord();
-  stream.SetPosition(12);
+  stream.SetPosition(FlicHeaderField::Depth);
   FlicDepth = stream.ReadWord();
-  stream.SetPosition(16);
+  stream.SetPosition(FlicHeaderField::Speed);
   DesignSpeed = stream.ReadInteger();
-  stream.SetPosition(80);
+  stream.SetPosition(FlicHeaderField::FirstFrame);
   FirstFrameOffset = stream.ReadInteger();
-  stream.SetPosition(84);
+  stream.SetPosition(FlicHeaderField::SecondFrame);
   SecondFrameOffset = stream.ReadInteger();
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "Zoetra/FlicFormat.h"
 #include "Zoetra/FlicSurface.h"
 #include "Zoetra/SmartFileStream.h"
 #include "platform/controls.h"
@@ -45,23 +46,6 @@ constexpr std::int32_t UnknownFirstChunk = 771;  // unknown type in frame 1
 constexpr std::int32_t Damaged = 772;  // a frame or chunk that the file does not hold
 }  // namespace ZoetraError
 
-// FLIC chunk types.
-namespace FlicChunk {
-constexpr std::uint16_t Color256 = 4;
-constexpr std::uint16_t DeltaFlc = 7;
-constexpr std::uint16_t Color64 = 11;
-constexpr std::uint16_t DeltaFli = 12;
-constexpr std::uint16_t Black = 13;
-constexpr std::uint16_t ByteRun = 15;
-constexpr std::uint16_t FliCopy = 16;
-constexpr std::uint16_t PStamp = 18;
-}  // namespace FlicChunk
-
-constexpr std::int32_t FlicHeaderSize = 128;
-constexpr std::int32_t FlicFrameHeaderSize = 16;
-constexpr std::int32_t FlicChunkHeaderSize = 6;
-constexpr std::uint16_t FliMagic = 0xAF11;
-constexpr std::uint16_t FlcMagic = 0xAF12;
 constexpr int MaxNotifications = 40;
 
 // The frame delay that play uses, in ms, from the header's magic and speed:

@@ -12,7 +12,8 @@
 
 #include "Zoetra/Zoetra.h"
 #include "platform/windows.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

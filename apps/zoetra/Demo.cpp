@@ -1,12 +1,16 @@
 // The demo animation (see Demo.h), drawn in colour indexes and encoded with
-// the test FLIC writer.
+// the FLIC writer.
 #include "apps/zoetra/Demo.h"
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 namespace app {
@@ -187,5 +191,21 @@ std::string WriteDemoAnimation(const std::string& path) {
   if (!written || !closed) return "cannot write \"" + path + "\"";
   return "";
 }
+
+ScratchDemo::ScratchDemo() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/zoetra-demo-XXXXXX.flc";
+  const int fd = mkstemps(name.data(), 4);
+  if (fd < 0) throw std::runtime_error("cannot create a scratch file in " + name);
+  ::close(fd);
+  const std::string error = WriteDemoAnimation(name);
+  if (!error.empty()) {
+    ::unlink(name.c_str());
+    throw std::runtime_error(error);
+  }
+  path_ = name;
+}
+
+ScratchDemo::~ScratchDemo() { ::unlink(path_.c_str()); }
 
 }  // namespace app

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
 
 namespace app {
 
@@ -26,5 +26,19 @@ flicwriter::Bytes DemoAnimation();
 
 // Writes the demo to path: "" when it was written, else what went wrong.
 std::string WriteDemoAnimation(const std::string& path);
+
+// The demo written to a scratch file of its own, removed when the object
+// goes; throws std::runtime_error when it cannot be written.
+class ScratchDemo {
+ public:
+  ScratchDemo();
+  ~ScratchDemo();
+  ScratchDemo(const ScratchDemo&) = delete;
+  ScratchDemo& operator=(const ScratchDemo&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace app

@@ -117,7 +117,7 @@ void SetIcon(platform::HWND window) {
 
 // Where the demo animation is: beside the program, where the build wrote
 // it, or else a scratch file written now (kept in *scratch).
-std::string DemoPath(std::unique_ptr<flicwriter::TempFile>* scratch, std::string* error) {
+std::string DemoPath(std::unique_ptr<ScratchDemo>* scratch, std::string* error) {
   std::error_code ignored;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
   const std::filesystem::path beside = self.parent_path() / "demo.flc";
@@ -126,7 +126,7 @@ std::string DemoPath(std::unique_ptr<flicwriter::TempFile>* scratch, std::string
   if (std::filesystem::is_regular_file(ZOETRA_DEMO_FILE, ignored)) return ZOETRA_DEMO_FILE;
 #endif
   try {
-    *scratch = std::make_unique<flicwriter::TempFile>(DemoAnimation());
+    *scratch = std::make_unique<ScratchDemo>();
   } catch (const std::exception& e) {
     *error = e.what();
     return "";
@@ -352,7 +352,7 @@ class PlayerWindow {
 
 int RunWindowedPlayer(const WindowedPlayerOptions& options) {
   const CommandSpec& cmd = kPlayCommand.cmd;
-  std::unique_ptr<flicwriter::TempFile> scratch;
+  std::unique_ptr<ScratchDemo> scratch;
   std::string path = options.path;
   std::string name = std::filesystem::path(path).filename().string();
   if (path.empty()) {

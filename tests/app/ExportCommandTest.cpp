@@ -14,7 +14,8 @@
 #include "apps/zoetra/tools/Png.h"
 #include "tests/app/AppRun.h"
 #include "tests/app/PngRead.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 
 using apptest::RunResult;
 using apptest::RunZoetra;

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/ZoetraInside.h"
 
 using flicwriter::Bytes;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "tests/app/AppRun.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 
 using apptest::Lines;
 using apptest::RunResult;

@@ -13,7 +13,8 @@
 
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/tools/FrameDigest.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/ZoetraInside.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <sys/resource.h>
 
 #include "Zoetra/Zoetra.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/ZoetraInside.h"
 
 namespace {

@@ -9,7 +9,8 @@
 
 #include "Zoetra/SmartFileStream.h"
 #include "platform/system.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

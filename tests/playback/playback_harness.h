@@ -21,7 +21,8 @@
 #include "platform/sound.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 
 namespace playtest {
 

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "platform/backends/sdl/SdlSound.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 
 namespace soundtest {
 

@@ -24,7 +24,8 @@
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "platform/application.h"
 #include "platform/backends/sdl/SdlDisplay.h"
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
+#include "tests/support/TestSupport.h"
 #include "tests/window/XServer.h"
 
 namespace windowtest {

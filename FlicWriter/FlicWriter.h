@@ -1,6 +1,8 @@
-// Builds FLIC files byte by byte for tests, benchmarks and the demo: a
-// header, frame records with chunks of every type, the ring frame, and
-// deliberately broken variants (sizes and offsets set by hand).
+// The FLIC writer: an encoder of FLC and FLI files from pictures of colour
+// indexes. It writes the header, frame records with chunks of every type
+// (palettes, BYTE_RUN, FLI_COPY, DELTA_FLI, DELTA_FLC, BLACK, PSTAMP) and
+// the ring frame; every header and size field may also be forced by hand,
+// which makes the damaged files a reader must survive.
 //
 //   FlicWriter w(320, 200);                 // FLC layout, speed 40
 //   w.AddFrame({Chunk::Color256({{0, palette}}), Chunk::ByteRunFrom(image)});
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "Zoetra/FlicFormat.h"
 
 namespace flicwriter {
 
@@ -64,7 +68,7 @@ struct Chunk {
 // A frame record; size is computed unless set by hand.
 struct Frame {
   std::vector<Chunk> chunks;
-  std::uint16_t type = 0xF1FA;
+  std::uint16_t type = FlicFrameType;
   std::int64_t sizeOverride = -1;
   std::int64_t chunkCountOverride = -1;
 };
@@ -114,21 +118,5 @@ class FlicWriter {
   std::vector<Image> images_;
   flicwriter::Bytes tail_;
 };
-
-// A scratch file that is removed when the object goes.
-class TempFile {
- public:
-  explicit TempFile(const flicwriter::Bytes& bytes, const std::string& suffix = ".flc");
-  ~TempFile();
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The samples folder, or "" when it is absent (tests then GTEST_SKIP).
-std::string SamplesDir();
 
 }  // namespace flicwriter

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/FlicWriter.h"
+#include "FlicWriter/FlicWriter.h"
 
 namespace refdec {
 

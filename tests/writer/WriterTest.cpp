@@ -1,17 +1,23 @@
-// The fixture writer: header fields where readers look for them, frame and
-// chunk sizes that add up, and encodings that a reader written apart from
-// the player (reference_decoder.h) turns back into the images given.
+// The FLIC writer: header fields where readers look for them, frame and
+// chunk sizes that add up, and encodings that both a reader written apart
+// from the player (ReferenceDecoder.h) and the control itself turn back into
+// the images given; and the other way round, the frames the control decodes
+// from the sample animations, written again, decode to the same frames.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "tests/support/FlicWriter.h"
-#include "tests/support_writer/reference_decoder.h"
+#include "FlicWriter/FlicWriter.h"
+#include "Zoetra/Zoetra.h"
+#include "apps/zoetra/tools/FrameDigest.h"
+#include "tests/support/TestSupport.h"
+#include "tests/writer/ReferenceDecoder.h"
 
 using namespace flicwriter;
 
@@ -56,6 +62,38 @@ std::vector<Rgb> Grey() {
   std::vector<Rgb> p(256);
   for (int i = 0; i < 256; ++i) p[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i)};
   return p;
+}
+
+// What the control shows after Open and after each Step, frames + 1 times
+// (the ring frame last): the pictures and their colours.
+struct Decoded {
+  std::vector<Bytes> pictures;
+  std::vector<Bytes> palettes;  // 768 bytes R, G, B each
+};
+
+Decoded DecodeWithControl(const std::string& path, int frames) {
+  TZoetra player(nullptr);
+  player.FileName = path;
+  player.Open();
+  Decoded decoded;
+  if (player.GetStatus() != ZoetraStatus::Loaded) return decoded;
+  for (int i = 0; i <= frames; ++i) {
+    if (i > 0) player.Step();
+    decoded.pictures.push_back(tools::IndexPlane(player));
+    decoded.palettes.push_back(tools::PaletteBytes(player));
+  }
+  return decoded;
+}
+
+Decoded DecodeWithControl(const Bytes& bytes, int frames) {
+  const TempFile file(bytes);
+  return DecodeWithControl(file.path(), frames);
+}
+
+std::vector<Rgb> Colours(const Bytes& rgb) {
+  std::vector<Rgb> colours(256);
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+  return colours;
 }
 
 TEST(FlicWriter, FlcHeaderFields) {
@@ -177,19 +215,94 @@ TEST(FlicWriter, ImageFramesRoundTrip) {
       w.AddImageFrame(images[0], &grey);
       for (size_t i = 1; i < images.size(); ++i) w.AddImageFrame(images[i]);
       w.AddRingFrame();
+      const Bytes bytes = w.Build();
       refdec::Movie m;
-      ASSERT_NO_THROW(m = refdec::Decode(w.Build()));
+      ASSERT_NO_THROW(m = refdec::Decode(bytes));
       EXPECT_EQ(m.header.frames, images.size());
       ASSERT_EQ(m.images.size(), images.size() + 1);
       for (size_t i = 0; i < images.size(); ++i) EXPECT_EQ(m.images[i].pixels, images[i].pixels) << "frame " << i;
       EXPECT_EQ(m.images.back().pixels, images[0].pixels) << "ring frame";
+      Bytes want;
       for (int i = 0; i < 256; ++i) {
-        const Rgb want = fli ? Rgb{static_cast<std::uint8_t>(grey[i].r & ~3), static_cast<std::uint8_t>(grey[i].g & ~3),
-                                   static_cast<std::uint8_t>(grey[i].b & ~3)}
-                             : grey[i];
-        ASSERT_EQ(m.palettes[0][i].r, want.r) << i;
-        ASSERT_EQ(m.palettes[0][i].b, want.b) << i;
+        const int mask = fli ? ~3 : ~0;
+        want.insert(want.end(), {static_cast<std::uint8_t>(grey[i].r & mask), static_cast<std::uint8_t>(grey[i].g & mask),
+                                 static_cast<std::uint8_t>(grey[i].b & mask)});
+        ASSERT_EQ(m.palettes[0][i].r, want[3 * i]) << i;
+        ASSERT_EQ(m.palettes[0][i].g, want[3 * i + 1]) << i;
+        ASSERT_EQ(m.palettes[0][i].b, want[3 * i + 2]) << i;
       }
+
+      // The control shows the same frames, ring frame included.
+      const Decoded shown = DecodeWithControl(bytes, static_cast<int>(images.size()));
+      ASSERT_EQ(shown.pictures.size(), images.size() + 1);
+      for (size_t i = 0; i < images.size(); ++i) EXPECT_EQ(shown.pictures[i], images[i].pixels) << "control, frame " << i;
+      EXPECT_EQ(shown.pictures.back(), images[0].pixels) << "control, ring frame";
+      EXPECT_EQ(shown.palettes[0], want);
+    }
+  }
+}
+
+// Frames with every chunk type the writer makes, decoded by the control:
+// FLI_COPY, BLACK, PSTAMP and COLOR_64 as well as the image frames' chunks.
+TEST(FlicWriter, EveryChunkTypeDecodesInTheControl) {
+  const Image a = Picture(9, 5, 21);
+  const Image b = Changed(a, 22);
+  const std::vector<Rgb> grey = Grey();
+  PalettePacket some{3, {{10, 20, 30}, {40, 50, 60}}};
+  FlicWriter w(9, 5);
+  w.AddFrame({Chunk::PStamp(), Chunk::Color256({{0, grey}}), Chunk::FliCopy(a)})
+      .AddFrame({Chunk::Color64({some}), Chunk::DeltaFlcFrom(a, b)})
+      .AddFrame({Chunk::Black()})
+      .AddFrame({Chunk::ByteRunFrom(b), Chunk::DeltaFliFrom(b, a)})
+      .Frames(4)
+      .AddFrame({Chunk::FliCopy(a)});  // the ring frame
+  const Decoded shown = DecodeWithControl(w.Build(), 4);
+  ASSERT_EQ(shown.pictures.size(), 5u);
+  EXPECT_EQ(shown.pictures[0], a.pixels);
+  EXPECT_EQ(shown.pictures[1], b.pixels);
+  EXPECT_EQ(shown.pictures[2], Bytes(a.pixels.size(), 0));
+  EXPECT_EQ(shown.pictures[3], a.pixels);
+  EXPECT_EQ(shown.pictures[4], a.pixels);
+  const Bytes& colours = shown.palettes[1];
+  EXPECT_EQ(Bytes(colours.begin() + 9, colours.begin() + 15), (Bytes{40, 80, 120, 160, 200, 240}));
+  EXPECT_EQ(Bytes(colours.begin() + 15, colours.end()), Bytes(shown.palettes[0].begin() + 15, shown.palettes[0].end()));
+}
+
+// The other way: every frame the control decodes from a sample, written
+// again as image frames (a palette chunk wherever the colours change), is
+// decoded by the control to the same picture and colours.
+TEST(FlicWriter, SampleFramesWrittenAgainDecodeTheSame) {
+  const std::string samples = SamplesDir();
+  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  for (const char* name : {"real/a.fli", "real/2422.flc", "real/hopper.fli", "real/lena.fli",
+                           "generated/smptebars_640x480.flc"}) {
+    SCOPED_TRACE(name);
+    const std::string path = samples + "/" + name;
+    TZoetra probe(nullptr);
+    probe.FileName = path;
+    probe.Open();
+    ASSERT_EQ(probe.GetStatus(), ZoetraStatus::Loaded);
+    const int frames = probe.GetFlicFrames();
+    const int width = probe.GetFlicWidth(), height = probe.GetFlicHeight();
+    const bool fli = probe.GetFlicMagic() == FliMagic;
+    probe.Close();
+
+    const Decoded original = DecodeWithControl(path, frames);
+    ASSERT_EQ(original.pictures.size(), static_cast<size_t>(frames) + 1);
+    FlicWriter w(width, height, fli);
+    w.Frames(static_cast<std::uint16_t>(frames));
+    for (size_t i = 0; i < original.pictures.size(); ++i) {
+      Image image(width, height);
+      image.pixels = original.pictures[i];
+      const std::vector<Rgb> colours = Colours(original.palettes[i]);
+      const bool newColours = i == 0 || original.palettes[i] != original.palettes[i - 1];
+      w.AddImageFrame(image, newColours ? &colours : nullptr);
+    }
+    const Decoded again = DecodeWithControl(w.Build(), frames);
+    ASSERT_EQ(again.pictures.size(), original.pictures.size());
+    for (size_t i = 0; i < original.pictures.size(); ++i) {
+      ASSERT_EQ(again.pictures[i], original.pictures[i]) << "frame " << i + 1;
+      ASSERT_EQ(again.palettes[i], original.palettes[i]) << "frame " << i + 1;
     }
   }
 }

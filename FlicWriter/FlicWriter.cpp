@@ -1,6 +1,6 @@
-// The FLIC writer for fixtures.
+// The FLIC writer.
 //
-// Layout choices (a reader of the fixtures may rely on them):
+// Layout choices (a reader of what it writes may rely on them):
 //  - Frame records follow the 128-byte header directly, in the order added;
 //    AppendRaw's bytes follow the last one. Overrides change only the
 //    header or size fields written, never where records are placed.
@@ -15,33 +15,21 @@
 //  - Deltas rewrite unchanged pixels that lie between changed ones when a
 //    new packet would cost more; an unchanged picture gives a delta that
 //    changes nothing (FLI: first line 0, line count 0; FLC: line count 0).
-#include "tests/support/FlicWriter.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "FlicWriter/FlicWriter.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "Zoetra/FlicFormat.h"
 
 namespace flicwriter {
 
 namespace {
 
-constexpr std::uint16_t kColor256 = 4;
-constexpr std::uint16_t kDeltaFlc = 7;
-constexpr std::uint16_t kColor64 = 11;
-constexpr std::uint16_t kDeltaFli = 12;
-constexpr std::uint16_t kBlack = 13;
-constexpr std::uint16_t kByteRun = 15;
-constexpr std::uint16_t kFliCopy = 16;
-constexpr std::uint16_t kPStamp = 18;
-
-constexpr size_t kHeaderSize = 128;
-constexpr size_t kFrameHeaderSize = 16;
-constexpr size_t kChunkHeaderSize = 6;
+constexpr size_t kHeaderSize = FlicHeaderSize;
+constexpr size_t kFrameHeaderSize = FlicFrameHeaderSize;
+constexpr size_t kChunkHeaderSize = FlicChunkHeaderSize;
 
 void Put8(Bytes& b, unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); }
 void Put16(Bytes& b, unsigned v) {
@@ -234,14 +222,14 @@ Chunk Chunk::Raw(std::uint16_t type, Bytes data) {
 }
 
 Chunk Chunk::Color256(const std::vector<PalettePacket>& packets) {
-  return PaletteChunk(kColor256, packets);
+  return PaletteChunk(FlicChunk::Color256, packets);
 }
 
 Chunk Chunk::Color64(const std::vector<PalettePacket>& packets) {
-  return PaletteChunk(kColor64, packets);
+  return PaletteChunk(FlicChunk::Color64, packets);
 }
 
-Chunk Chunk::Black() { return Raw(kBlack, {}); }
+Chunk Chunk::Black() { return Raw(FlicChunk::Black, {}); }
 
 // A 2 x 2 stamp: height, width, translation type 1 (six-cube), then one
 // FPS_COPY sub-chunk of its four pixels.
@@ -251,12 +239,12 @@ Chunk Chunk::PStamp() {
   Put16(d, 2);
   Put16(d, 1);
   Put32(d, kChunkHeaderSize + 4);
-  Put16(d, kFliCopy);
+  Put16(d, FlicChunk::FliCopy);
   for (int i = 0; i < 4; ++i) Put8(d, 0);
-  return Raw(kPStamp, std::move(d));
+  return Raw(FlicChunk::PStamp, std::move(d));
 }
 
-Chunk Chunk::FliCopy(const Image& image) { return Raw(kFliCopy, image.pixels); }
+Chunk Chunk::FliCopy(const Image& image) { return Raw(FlicChunk::FliCopy, image.pixels); }
 
 // Per line: a start byte (the packet count, 0 when above 255), then
 // packets: c > 0 repeats one byte c times, c < 0 copies -c bytes.
@@ -285,7 +273,7 @@ Chunk Chunk::ByteRunFrom(const Image& image) {
     Put8(d, count > 255 ? 0 : static_cast<unsigned>(count));
     d.insert(d.end(), packets.begin(), packets.end());
   }
-  return Raw(kByteRun, std::move(d));
+  return Raw(FlicChunk::ByteRun, std::move(d));
 }
 
 // First changed line, line count up to the last changed line, then per
@@ -319,7 +307,7 @@ Chunk Chunk::DeltaFliFrom(const Image& before, const Image& after) {
   Put16(d, first < 0 ? 0 : static_cast<unsigned>(first));
   Put16(d, first < 0 ? 0 : static_cast<unsigned>(last - first + 1));
   for (int y = first; y >= 0 && y <= last; ++y) d.insert(d.end(), lines[y].begin(), lines[y].end());
-  return Raw(kDeltaFli, std::move(d));
+  return Raw(FlicChunk::DeltaFli, std::move(d));
 }
 
 // Line count (lines that carry a packet count), then per changed line:
@@ -356,7 +344,7 @@ Chunk Chunk::DeltaFlcFrom(const Image& before, const Image& after) {
   Bytes d;
   Put16(d, static_cast<unsigned>(lineCount));
   d.insert(d.end(), body.begin(), body.end());
-  return Raw(kDeltaFlc, std::move(d));
+  return Raw(FlicChunk::DeltaFlc, std::move(d));
 }
 
 // --- the file --------------------------------------------------------------
@@ -472,23 +460,23 @@ Bytes FlicWriter::Build() const {
   out.insert(out.end(), tail_.begin(), tail_.end());
 
   const std::int64_t secondDefault = frames_list_.size() >= 2 ? FrameOffset(1) : FrameOffset(0);
-  Poke32(out, 0, static_cast<std::uint32_t>(size_ >= 0 ? size_ : static_cast<std::int64_t>(out.size())));
-  Poke16(out, 4, static_cast<unsigned>(magic_ >= 0 ? magic_ : (fli_ ? 0xAF11 : 0xAF12)));
-  Poke16(out, 6, static_cast<unsigned>(frames_ >= 0 ? frames_ : static_cast<std::int64_t>(frames_list_.size())));
-  Poke16(out, 8, static_cast<unsigned>(width_));
-  Poke16(out, 10, static_cast<unsigned>(height_));
-  Poke16(out, 12, depth_);
-  Poke16(out, 14, fli_ ? 0 : 3);  // FLC: finished and looped
-  Poke32(out, 16, speed_);
+  Poke32(out, FlicHeaderField::Size, static_cast<std::uint32_t>(size_ >= 0 ? size_ : static_cast<std::int64_t>(out.size())));
+  Poke16(out, FlicHeaderField::Magic, static_cast<unsigned>(magic_ >= 0 ? magic_ : (fli_ ? FliMagic : FlcMagic)));
+  Poke16(out, FlicHeaderField::Frames, static_cast<unsigned>(frames_ >= 0 ? frames_ : static_cast<std::int64_t>(frames_list_.size())));
+  Poke16(out, FlicHeaderField::Width, static_cast<unsigned>(width_));
+  Poke16(out, FlicHeaderField::Height, static_cast<unsigned>(height_));
+  Poke16(out, FlicHeaderField::Depth, depth_);
+  Poke16(out, FlicHeaderField::Flags, fli_ ? 0 : 3);  // FLC: finished and looped
+  Poke32(out, FlicHeaderField::Speed, speed_);
   if (!fli_) {
-    Poke16(out, 38, 1);  // aspect 1:1
-    Poke16(out, 40, 1);
+    Poke16(out, FlicHeaderField::AspectX, 1);  // aspect 1:1
+    Poke16(out, FlicHeaderField::AspectY, 1);
   }
   // The FLI layout keeps both offsets 0 (frame 1 follows the header).
   const std::int64_t first = first_ != kUnsetOffset ? first_ : (fli_ ? 0 : FrameOffset(0));
   const std::int64_t second = second_ != kUnsetOffset ? second_ : (fli_ ? 0 : secondDefault);
-  Poke32(out, 80, static_cast<std::uint32_t>(first));
-  Poke32(out, 84, static_cast<std::uint32_t>(second));
+  Poke32(out, FlicHeaderField::FirstFrame, static_cast<std::uint32_t>(first));
+  Poke32(out, FlicHeaderField::SecondFrame, static_cast<std::uint32_t>(second));
   return out;
 }
 
@@ -498,36 +486,6 @@ bool FlicWriter::WriteTo(const std::string& path) const {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
-}
-
-// --- scratch files and samples ---------------------------------------------
-
-TempFile::TempFile(const Bytes& bytes, const std::string& suffix) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/zoetra-XXXXXX" + suffix;
-  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) throw std::runtime_error("flicwriter: cannot create a file in " + name);
-  path_ = name;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (done != bytes.size()) {
-    ::unlink(path_.c_str());
-    throw std::runtime_error("flicwriter: cannot write " + path_);
-  }
-}
-
-TempFile::~TempFile() { ::unlink(path_.c_str()); }
-
-std::string SamplesDir() {
-  std::error_code ec;
-  const char* env = std::getenv("ZOETRA_SAMPLES");
-  const std::string dir = env && *env ? env : ZOETRA_SAMPLES_DIR;
-  return std::filesystem::is_directory(dir, ec) ? dir : "";
 }
 
 }  // namespace flicwriter
