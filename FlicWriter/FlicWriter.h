@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Zoetra/FlicFormat.h"
+#include "platform/export.h"
 
 namespace flicwriter {
 
@@ -44,7 +45,7 @@ struct PalettePacket {
 };
 
 // A chunk: its type and data; size is computed unless set by hand.
-struct Chunk {
+struct ZOETRA_API Chunk {
   std::uint16_t type = 0;
   Bytes data;
   std::int64_t sizeOverride = -1;  // >= 0: written as the chunk size as is
@@ -73,7 +74,7 @@ struct Frame {
   std::int64_t chunkCountOverride = -1;
 };
 
-class FlicWriter {
+class ZOETRA_API FlicWriter {
  public:
   FlicWriter(int width, int height, bool fliLayout = false);
 

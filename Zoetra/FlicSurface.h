@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/export.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 
 using TLogPalette256 = platform::LOGPALETTE256;
 
-class TPalette {
+class ZOETRA_API TPalette {
  public:
   // A palette holding the 256 entries of the current system palette.
   TPalette();
@@ -34,7 +35,7 @@ class TPalette {
   TPalette(FromLog, const TLogPalette256& p);
 };
 
-class TFlicSurface {
+class ZOETRA_API TFlicSurface {
  public:
   // A surface whose palette is a copy of the system palette.
   TFlicSurface(std::int32_t width, std::int32_t height);

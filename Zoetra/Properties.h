@@ -41,6 +41,7 @@
 
 #include "Zoetra/Zoetra.h"
 #include "platform/controls.h"
+#include "platform/export.h"
 
 struct TPublishedProperty {
   std::string Name;
@@ -52,7 +53,7 @@ struct TPublishedProperty {
 // Named event handlers a host offers to restored events. An event takes a
 // handler of its own shape: TStartDragEvent has the shape of TNotifyEvent,
 // and TEndDragEvent that of TDragDropEvent, so they share handlers.
-class TEventHandlers {
+class ZOETRA_API TEventHandlers {
  public:
   using Handler =
       std::variant<platform::TNotifyEvent, platform::TMouseEvent,
@@ -68,23 +69,23 @@ class TEventHandlers {
 };
 
 // In the order they are saved.
-const std::vector<TPublishedProperty>& PublishedProperties();
-const TPublishedProperty* FindProperty(std::string_view name);
+ZOETRA_API const std::vector<TPublishedProperty>& PublishedProperties();
+ZOETRA_API const TPublishedProperty* FindProperty(std::string_view name);
 
 // nullopt for a name that is not published.
-std::optional<std::string> GetPropertyText(const TZoetra& control,
-                                           std::string_view name);
+ZOETRA_API std::optional<std::string> GetPropertyText(const TZoetra& control,
+                                                      std::string_view name);
 // False, and the control unchanged, for an unknown name, a value the
 // property's type does not take, or a handler name that handlers does not
 // hold with the event's shape.
-bool SetPropertyText(TZoetra& control, std::string_view name,
-                     std::string_view text,
-                     const TEventHandlers* handlers = nullptr);
+ZOETRA_API bool SetPropertyText(TZoetra& control, std::string_view name,
+                                std::string_view text,
+                                const TEventHandlers* handlers = nullptr);
 
-std::string SaveProperties(const TZoetra& control);
+ZOETRA_API std::string SaveProperties(const TZoetra& control);
 // Restores what SaveProperties wrote. A text with a line that is not
 // "Name = value" or names no published property changes nothing and gives
 // false. Otherwise every line is set in order; a value that is refused is
 // skipped (the rest still apply) and the result is false.
-bool LoadProperties(TZoetra& control, std::string_view text,
-                    const TEventHandlers* handlers = nullptr);
+ZOETRA_API bool LoadProperties(TZoetra& control, std::string_view text,
+                               const TEventHandlers* handlers = nullptr);

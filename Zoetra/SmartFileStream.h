@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/system.h"
 
-class TSmartFileStream : public platform::TFileStream {
+class ZOETRA_API TSmartFileStream : public platform::TFileStream {
  public:
   TSmartFileStream(const std::string& fileName, unsigned mode)
       : platform::TFileStream(fileName, mode) {}

@@ -21,6 +21,7 @@
 #include "Zoetra/FlicSurface.h"
 #include "Zoetra/SmartFileStream.h"
 #include "platform/controls.h"
+#include "platform/export.h"
 #include "platform/types.h"
 
 class TFlicPlayThread;
@@ -50,7 +51,7 @@ constexpr int MaxNotifications = 40;
 
 // The frame delay that play uses, in ms, from the header's magic and speed:
 // FLI files (0xAF11) count the speed in 1/70 s, others in milliseconds.
-std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designSpeed);
+ZOETRA_API std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designSpeed);
 
 // Where frame 1 and the second frame (where play loops back to) lie, from
 // the header's offsets 80 and 84 and the file's bytes. The FLI layout keeps
@@ -60,10 +61,10 @@ struct TFlicFrameOffsets {
   std::int32_t first = 0;
   std::int32_t second = 0;
 };
-TFlicFrameOffsets ResolveFlicFrameOffsets(const std::uint8_t* file,
-                                          std::int32_t fileSize,
-                                          std::int32_t storedFirst,
-                                          std::int32_t storedSecond);
+ZOETRA_API TFlicFrameOffsets ResolveFlicFrameOffsets(const std::uint8_t* file,
+                                                     std::int32_t fileSize,
+                                                     std::int32_t storedFirst,
+                                                     std::int32_t storedSecond);
 
 struct TNotifyEntry {
   std::int32_t Loop = 0;
@@ -71,7 +72,7 @@ struct TNotifyEntry {
   std::int32_t Param = 0;
 };
 
-class TZoetra : public platform::TCustomControl {
+class ZOETRA_API TZoetra : public platform::TCustomControl {
  public:
   explicit TZoetra(platform::TComponent* owner);
   ~TZoetra() override;

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/export.h"
+
 // Called by the designer after it loads the library; calling it again
 // changes nothing.
-void Register();
+ZOETRA_API void Register();
 
 namespace ZoetraReg {
 
@@ -23,6 +25,6 @@ constexpr const char* Description = "Zoetra FLIC animation player control";
 // colour table and the bottom-up 4-bit rows, without a file header.
 // 24 x 24 pixels: a black film strip with light grey sprocket holes and
 // cyan and white checkered frames on a light grey border.
-std::span<const std::uint8_t> TZoetraBitmap();
+ZOETRA_API std::span<const std::uint8_t> TZoetraBitmap();
 
 }  // namespace ZoetraReg

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class TApplication {
+class ZOETRA_API TApplication {
  public:
   TApplication();
   // Runs what is pending on the UI thread and returns: the back-end's input
@@ -27,6 +29,6 @@ class TApplication {
   std::atomic<bool> terminated_{false};
 };
 
-extern TApplication* const Application;
+ZOETRA_API extern TApplication* const Application;
 
 }  // namespace platform

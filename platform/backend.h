@@ -8,11 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace platform {
 
-class DisplayBackend {
+class ZOETRA_API DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
   virtual const char* Name() const = 0;
@@ -44,14 +45,14 @@ class DisplayBackend {
   }
 };
 
-std::unique_ptr<DisplayBackend> SetDisplayBackend(
+ZOETRA_API std::unique_ptr<DisplayBackend> SetDisplayBackend(
     std::unique_ptr<DisplayBackend> backend);
-DisplayBackend* CurrentDisplayBackend();
+ZOETRA_API DisplayBackend* CurrentDisplayBackend();
 
 // Paint nesting: the stand-in presents a top-level window when the
 // outermost paint of it ends. Blits onto a window DC outside any paint
 // present at once.
-class PaintScope {
+class ZOETRA_API PaintScope {
  public:
   explicit PaintScope(HWND window);
   ~PaintScope();

@@ -320,6 +320,27 @@ void TForm::RemoveControl(TControl* control) {
   }
 }
 
+// --- the live forms, for FindForm ------------------------------------------
+
+namespace internal {
+namespace {
+std::vector<TForm*>& LiveForms() {
+  static auto* forms = new std::vector<TForm*>;  // never destroyed
+  return *forms;
+}
+}  // namespace
+
+FormLink::FormLink(TForm* form) : form_(form) { LiveForms().push_back(form); }
+FormLink::~FormLink() { std::erase(LiveForms(), form_); }
+}  // namespace internal
+
+TForm* FindForm(HWND topLevel) {
+  if (!topLevel) return nullptr;
+  for (TForm* form : internal::LiveForms())
+    if (form->Handle() == topLevel) return form;
+  return nullptr;
+}
+
 // --- the paint cycle -------------------------------------------------------
 
 namespace internal {

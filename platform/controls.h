@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace platform {
 
-class TObject {
+class ZOETRA_API TObject {
  public:
   virtual ~TObject() = default;
 };
@@ -66,7 +67,7 @@ enum class TDragMode { dmManual, dmAutomatic };
 using TCursor = std::int16_t;
 constexpr TCursor crDrag = -12;
 
-class TComponent : public TObject {
+class ZOETRA_API TComponent : public TObject {
  public:
   explicit TComponent(TComponent* owner);
   ~TComponent() override;
@@ -102,7 +103,7 @@ class TBrush {
 
 class TPopupMenu;  // a menu the stand-in can name but does not pop up
 
-class TCanvas {
+class ZOETRA_API TCanvas {
  public:
   TCanvas() = default;
   TCanvas(const TCanvas&) = delete;
@@ -123,7 +124,7 @@ class TCanvas {
 
 class TForm;
 
-class TControl : public TComponent {
+class ZOETRA_API TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);
   ~TControl() override;
@@ -195,7 +196,7 @@ class TControl : public TComponent {
 };
 
 // A control with a window of its own (a child window of its form).
-class TWinControl : public TControl {
+class ZOETRA_API TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
@@ -212,7 +213,7 @@ class TWinControl : public TControl {
 };
 
 // A windowed control that draws itself on its Canvas in Paint.
-class TCustomControl : public TWinControl {
+class ZOETRA_API TCustomControl : public TWinControl {
  public:
   explicit TCustomControl(TComponent* owner);
   ~TCustomControl() override;
@@ -236,14 +237,10 @@ namespace internal {
 // construction to destruction. UI thread only.
 class FormLink {
  public:
-  explicit FormLink(TForm* form) : form_(form) { Forms().push_back(form); }
-  ~FormLink() { std::erase(Forms(), form_); }
+  explicit FormLink(TForm* form);
+  ~FormLink();
   FormLink(const FormLink&) = delete;
   FormLink& operator=(const FormLink&) = delete;
-  static std::vector<TForm*>& Forms() {
-    static auto* forms = new std::vector<TForm*>;  // never destroyed
-    return *forms;
-  }
 
  private:
   TForm* form_;
@@ -252,7 +249,7 @@ class FormLink {
 }  // namespace internal
 
 // A top-level window: owns the framebuffer its controls draw into.
-class TForm : public TComponent {
+class ZOETRA_API TForm : public TComponent {
  public:
   explicit TForm(TComponent* owner, int clientWidth = 640,
                  int clientHeight = 480, const std::string& caption = "");
@@ -296,11 +293,6 @@ class TForm : public TComponent {
 
 // The form whose window is topLevel, or nullptr: how a display back-end
 // finds the form an input or window event belongs to. UI thread.
-inline TForm* FindForm(HWND topLevel) {
-  if (!topLevel) return nullptr;
-  for (TForm* form : internal::FormLink::Forms())
-    if (form->Handle() == topLevel) return form;
-  return nullptr;
-}
+ZOETRA_API TForm* FindForm(HWND topLevel);
 
 }  // namespace platform

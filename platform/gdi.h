@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -33,10 +34,10 @@ constexpr DWORD BI_RGB = 0;
 constexpr int COLORONCOLOR = 3;  // the only stretch mode: nearest neighbour
 
 // --- device contexts -------------------------------------------------------
-HDC CreateCompatibleDC(HDC reference);  // reference may be 0 (the screen)
-BOOL DeleteDC(HDC dc);
-HDC GetDC(HWND window);  // 0 gives the screen DC
-int ReleaseDC(HWND window, HDC dc);
+ZOETRA_API HDC CreateCompatibleDC(HDC reference);  // reference may be 0 (the screen)
+ZOETRA_API BOOL DeleteDC(HDC dc);
+ZOETRA_API HDC GetDC(HWND window);  // 0 gives the screen DC
+ZOETRA_API int ReleaseDC(HWND window, HDC dc);
 
 // --- bitmaps ---------------------------------------------------------------
 // An 8-bit (only) bottom-up DIB section of the header's size, rows 4-byte
@@ -45,29 +46,29 @@ int ReleaseDC(HWND window, HDC dc);
 // words) names; with DIB_RGB_COLORS, bmiColors is copied. *bits receives the
 // pixel memory, or nullptr when no bitmap is made (width or height not
 // positive, not 8 bits, or a buffer above 2^31 - 1 bytes).
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage,
-                         void** bits, void* section, DWORD offset);
-HBITMAP SelectObject(HDC dc, HBITMAP bitmap);  // returns the one replaced
-UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
-UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
+ZOETRA_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage,
+                                    void** bits, void* section, DWORD offset);
+ZOETRA_API HBITMAP SelectObject(HDC dc, HBITMAP bitmap);  // returns the one replaced
+ZOETRA_API UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
+ZOETRA_API UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
 
 // --- palettes --------------------------------------------------------------
-HPALETTE CreatePalette(const LOGPALETTE256* palette);
-HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
-UINT RealizePalette(HDC dc);
-UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count,
-                       PALETTEENTRY* entries);
+ZOETRA_API HPALETTE CreatePalette(const LOGPALETTE256* palette);
+ZOETRA_API HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+ZOETRA_API UINT RealizePalette(HDC dc);
+ZOETRA_API UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count,
+                                  PALETTEENTRY* entries);
 // The system palette is fixed (see DefaultSystemPalette).
-UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count,
-                             PALETTEENTRY* entries);
+ZOETRA_API UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count,
+                                        PALETTEENTRY* entries);
 // The stand-in's system palette, the one a 256-colour display starts with:
 // the 20 static colours at 0-9 and 246-255, a 6x6x6 colour cube at 10-225
 // (red slowest, levels 0, 51, ..., 255) and a grey ramp of 20 steps at
 // 226-245. Flags are 0.
-const PALETTEENTRY* DefaultSystemPalette();
+ZOETRA_API const PALETTEENTRY* DefaultSystemPalette();
 
-BOOL DeleteObject(HBITMAP bitmap);
-BOOL DeleteObject(HPALETTE palette);
+ZOETRA_API BOOL DeleteObject(HBITMAP bitmap);
+ZOETRA_API BOOL DeleteObject(HPALETTE palette);
 
 // --- copies ----------------------------------------------------------------
 // SRCCOPY only. Supported sources and destinations:
@@ -78,18 +79,18 @@ BOOL DeleteObject(HPALETTE palette);
 //     destination's colour table.
 // Source pixels outside the source bitmap are not read (nothing is written
 // for them); destination pixels outside the target are clipped.
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX,
-            int srcY, DWORD rop);
+ZOETRA_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX,
+                       int srcY, DWORD rop);
 // Nearest-neighbour stretch of the source rectangle over the destination
 // rectangle, with the same kinds as BitBlt. A source rectangle of 0 x 0
 // draws nothing and succeeds.
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src,
-                int srcX, int srcY, int srcWidth, int srcHeight, DWORD rop);
-int SetStretchBltMode(HDC dc, int mode);
+ZOETRA_API BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src,
+                           int srcX, int srcY, int srcWidth, int srcHeight, DWORD rop);
+ZOETRA_API int SetStretchBltMode(HDC dc, int mode);
 
 // Fills a rectangle of a window DC (or an 8-bit DIB, with the nearest
 // index) with one colour; used by canvases.
-BOOL FillRect(HDC dc, const TRect& rect, COLORREF colour);
+ZOETRA_API BOOL FillRect(HDC dc, const TRect& rect, COLORREF colour);
 
 // --- inspection, for tests and tools ---------------------------------------
 struct DibView {
@@ -100,10 +101,10 @@ struct DibView {
   RGBQUAD colours[256] = {};
 };
 // The DIB selected into a memory DC; false when there is none.
-bool InspectSelectedDib(HDC dc, DibView* view);
-HPALETTE SelectedPalette(HDC dc);
+ZOETRA_API bool InspectSelectedDib(HDC dc, DibView* view);
+ZOETRA_API HPALETTE SelectedPalette(HDC dc);
 // Number of live GDI objects of the stand-in (DCs, bitmaps, palettes), to
 // check that owners release what they made. Stock objects are not counted.
-int LiveGdiObjects();
+ZOETRA_API int LiveGdiObjects();
 
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/export.h"
 
 namespace platform {
 
@@ -46,7 +47,7 @@ ComponentClass ComponentClassOf(std::string className) {
 
 using ResourceBytes = std::vector<std::uint8_t>;
 
-class TComponentRegistry {
+class ZOETRA_API TComponentRegistry {
  public:
   // Throws Exception for a class without a name or without a factory, and
   // for an empty page name; nothing is registered then.
@@ -88,18 +89,18 @@ class TComponentRegistry {
 };
 
 // The registry the designer reads; the calls below work on it.
-TComponentRegistry& ComponentRegistry();
+ZOETRA_API TComponentRegistry& ComponentRegistry();
 
-void RegisterComponents(const std::string& page,
-                        std::vector<ComponentClass> classes);
-std::optional<ComponentClass> FindClass(const std::string& className);
-TComponent* CreateComponent(const std::string& className, TComponent* owner);
-std::vector<std::string> Pages();
-std::vector<std::string> ClassesOn(const std::string& page);
-void RegisterResource(const std::string& kind, const std::string& name,
-                      ResourceBytes bytes);
-std::optional<ResourceBytes> FindResource(const std::string& kind,
-                                          const std::string& name);
-std::optional<ResourceBytes> FindClassBitmap(const std::string& className);
+ZOETRA_API void RegisterComponents(const std::string& page,
+                                   std::vector<ComponentClass> classes);
+ZOETRA_API std::optional<ComponentClass> FindClass(const std::string& className);
+ZOETRA_API TComponent* CreateComponent(const std::string& className, TComponent* owner);
+ZOETRA_API std::vector<std::string> Pages();
+ZOETRA_API std::vector<std::string> ClassesOn(const std::string& page);
+ZOETRA_API void RegisterResource(const std::string& kind, const std::string& name,
+                                 ResourceBytes bytes);
+ZOETRA_API std::optional<ResourceBytes> FindResource(const std::string& kind,
+                                                     const std::string& name);
+ZOETRA_API std::optional<ResourceBytes> FindClassBitmap(const std::string& className);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -18,9 +19,9 @@ constexpr DWORD SND_NODEFAULT = 0x0002;
 // A new call replaces a sound still playing. A name that cannot be found or
 // read plays nothing (with SND_NODEFAULT, no default sound either). The name
 // ends at its first NUL. Returns TRUE when a sound started.
-BOOL PlaySound(const char* name, HMODULE module, DWORD flags);
+ZOETRA_API BOOL PlaySound(const char* name, HMODULE module, DWORD flags);
 
-class SoundBackend {
+class ZOETRA_API SoundBackend {
  public:
   virtual ~SoundBackend() = default;
   // name: the file name as PlaySound received it (up to its first NUL).
@@ -29,7 +30,7 @@ class SoundBackend {
 
 // Records every call (tests); plays nothing. Play returns whether the file
 // exists.
-class RecordingSoundBackend : public SoundBackend {
+class ZOETRA_API RecordingSoundBackend : public SoundBackend {
  public:
   struct Call {
     std::string name;
@@ -46,8 +47,8 @@ class RecordingSoundBackend : public SoundBackend {
 
 // Installs the back-end PlaySound uses (the recording one by default) and
 // returns the one it replaced.
-std::unique_ptr<SoundBackend> SetSoundBackend(
+ZOETRA_API std::unique_ptr<SoundBackend> SetSoundBackend(
     std::unique_ptr<SoundBackend> backend);
-SoundBackend* CurrentSoundBackend();
+ZOETRA_API SoundBackend* CurrentSoundBackend();
 
 }  // namespace platform

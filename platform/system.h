@@ -6,36 +6,38 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 // The stand-in's errors. What they say names the file and the cause, e.g.
 // "Cannot open file \"x.fli\": Permission denied".
-class Exception : public std::runtime_error {
+class ZOETRA_API Exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-class EFOpenError : public Exception {
+class ZOETRA_API EFOpenError : public Exception {
  public:
   using Exception::Exception;
 };
-class EReadError : public Exception {
+class ZOETRA_API EReadError : public Exception {
  public:
   using Exception::Exception;
 };
-class EOutOfMemory : public Exception {
+class ZOETRA_API EOutOfMemory : public Exception {
  public:
   using Exception::Exception;
 };
 
 // True when something of that name exists (a directory too: opening it is
 // what fails). An empty name gives false.
-bool FileExists(const std::string& name);
+ZOETRA_API bool FileExists(const std::string& name);
 
 constexpr unsigned fmOpenRead = 0x0000;
 
 // A stream on an open file. The constructor throws EFOpenError when the file
 // cannot be opened for reading (no permission, a directory, gone).
-class TFileStream {
+class ZOETRA_API TFileStream {
  public:
   TFileStream(const std::string& fileName, unsigned mode);
   virtual ~TFileStream();
@@ -60,7 +62,7 @@ class TFileStream {
 // A modal message box on the UI thread. The back-end shows it; the headless
 // back-end writes the text to standard error. Every text is also recorded,
 // so tests can see what was shown.
-void ShowMessage(const std::string& text);
-std::vector<std::string> TakeShownMessages();
+ZOETRA_API void ShowMessage(const std::string& text);
+ZOETRA_API std::vector<std::string> TakeShownMessages();
 
 }  // namespace platform

@@ -21,11 +21,12 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace platform {
 
-class TThread {
+class ZOETRA_API TThread {
  public:
   explicit TThread(bool createSuspended);
   virtual ~TThread();
@@ -79,13 +80,13 @@ class TThread {
 // time, in order; waits up to timeoutMs for the first one when there is
 // none. Only on the UI thread (elsewhere it returns false). True when it ran
 // at least one.
-bool CheckSynchronize(int timeoutMs = 0);
-bool IsUIThread();
+ZOETRA_API bool CheckSynchronize(int timeoutMs = 0);
+ZOETRA_API bool IsUIThread();
 
 // Milliseconds from a monotonic clock, 32 bits, wrapping.
-DWORD GetTickCount();
+ZOETRA_API DWORD GetTickCount();
 // Sleep(0) gives up the time slice. Called by a TThread, it is also where a
 // Suspend takes effect.
-void Sleep(DWORD milliseconds);
+ZOETRA_API void Sleep(DWORD milliseconds);
 
 }  // namespace platform

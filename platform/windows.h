@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -30,27 +31,27 @@ constexpr UINT PM_REMOVE = 1;
 
 // Same name, same id (0xC000 to 0xFFFF) for every caller and thread; ids are
 // handed out in order of first registration. An empty name gives 0.
-UINT RegisterWindowMessage(const std::string& name);
+ZOETRA_API UINT RegisterWindowMessage(const std::string& name);
 
-HWND CreateTopLevelWindow(int width, int height, const std::string& title);
-HWND CreateChildWindow(HWND parent, int x, int y, int width, int height);
-HWND CreateMessageWindow();
+ZOETRA_API HWND CreateTopLevelWindow(int width, int height, const std::string& title);
+ZOETRA_API HWND CreateChildWindow(HWND parent, int x, int y, int width, int height);
+ZOETRA_API HWND CreateMessageWindow();
 // Destroys the window, its children and its queue; messages still queued are
 // dropped. Later calls with the handle fail.
-bool DestroyWindow(HWND window);
-bool IsWindow(HWND window);
+ZOETRA_API bool DestroyWindow(HWND window);
+ZOETRA_API bool IsWindow(HWND window);
 
 // Position relative to the parent (top-level windows: 0, 0); a top-level
 // window's framebuffer is resized, its old pixels kept where they overlap.
-bool SetWindowPos(HWND window, int x, int y, int width, int height);
-bool ShowWindow(HWND window, bool visible);
-bool IsWindowVisible(HWND window);  // itself and every parent visible
-bool SetWindowTitle(HWND window, const std::string& title);
-std::string GetWindowTitle(HWND window);
-HWND GetParent(HWND window);
-HWND GetTopLevel(HWND window);
+ZOETRA_API bool SetWindowPos(HWND window, int x, int y, int width, int height);
+ZOETRA_API bool ShowWindow(HWND window, bool visible);
+ZOETRA_API bool IsWindowVisible(HWND window);  // itself and every parent visible
+ZOETRA_API bool SetWindowTitle(HWND window, const std::string& title);
+ZOETRA_API std::string GetWindowTitle(HWND window);
+ZOETRA_API HWND GetParent(HWND window);
+ZOETRA_API HWND GetTopLevel(HWND window);
 // The window's rectangle in its top-level window's client coordinates.
-bool GetWindowRectInTop(HWND window, TRect* rect);
+ZOETRA_API bool GetWindowRectInTop(HWND window, TRect* rect);
 
 // The framebuffer of a top-level window: 0x00RRGGBB pixels, top-down rows,
 // `pitch` pixels apart. Valid until the window is resized or destroyed.
@@ -60,20 +61,20 @@ struct Framebuffer {
   int height = 0;
   int pitch = 0;
 };
-bool GetFramebuffer(HWND topLevel, Framebuffer* framebuffer);
+ZOETRA_API bool GetFramebuffer(HWND topLevel, Framebuffer* framebuffer);
 
 // Returns false (without posting) for a window that does not exist.
-BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+ZOETRA_API BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Takes the first message of the window's queue whose id lies in
 // [filterMin, filterMax] (0, 0: any). Window 0: any window of the calling
 // process. PeekMessage returns at once; GetMessage waits, running hand-overs
 // meanwhile, and returns false for WM_QUIT.
-BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
-                 UINT removeFlag);
-BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+ZOETRA_API BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
+                            UINT removeFlag);
+ZOETRA_API BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 // As GetMessage, but gives up after timeoutMs milliseconds (false).
-BOOL WaitMessageFor(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
-                    int timeoutMs);
-void PostQuitMessage(int exitCode);
+ZOETRA_API BOOL WaitMessageFor(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
+                               int timeoutMs);
+ZOETRA_API void PostQuitMessage(int exitCode);
 
 }  // namespace platform

@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/export.h"
 
 namespace platform {
 
-std::unique_ptr<DisplayBackend> CreateHeadlessBackend();
+ZOETRA_API std::unique_ptr<DisplayBackend> CreateHeadlessBackend();
 
 }  // namespace platform

@@ -33,6 +33,7 @@
 // SDL's own signal handlers are switched off: Ctrl-C is the host's to handle.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 struct SDL_Window;
@@ -58,12 +59,12 @@ constexpr int VK_S = 'S';
 // one, which is destroyed). Call it on the UI thread before any window is
 // made and before threads start. False, with nothing installed, when SDL
 // cannot open a display; SdlDisplayError() then tells why.
-bool InstallSdlDisplay();
-const char* SdlDisplayError();
+ZOETRA_API bool InstallSdlDisplay();
+ZOETRA_API const char* SdlDisplayError();
 
 // The SDL window that shows a top-level window; nullptr when the SDL
 // back-end is not installed or the window has none. For what the stand-in
 // has no call for (a window icon) and for tests.
-SDL_Window* SdlWindowOf(HWND topLevel);
+ZOETRA_API SDL_Window* SdlWindowOf(HWND topLevel);
 
 }  // namespace platform

@@ -13,18 +13,20 @@
 
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
 // Initialises SDL's audio, opens the default device and installs the
 // back-end for PlaySound. False, with nothing installed, when there is no
 // audio device; SdlSoundError() then tells why. Calling it again once it
 // succeeded changes nothing.
-bool InstallSdlSound();
-const char* SdlSoundError();
+ZOETRA_API bool InstallSdlSound();
+ZOETRA_API const char* SdlSoundError();
 
 // Whether the file is a WAV file that the back-end can play; false with
 // the cause in *error. For hosts that want to tell the user; Play itself
 // stays silent.
-bool CanPlayWav(const std::string& path, std::string* error);
+ZOETRA_API bool CanPlayWav(const std::string& path, std::string* error);
 
 }  // namespace platform
