@@ -61,7 +61,7 @@ double CpuSeconds() {
 void BM_PlayRhythm(benchmark::State& state) {
   const auto delay = static_cast<std::uint16_t>(state.range(0));
   const int loops = static_cast<int>(state.range(1));
-  flicwriter::TempFile file(MovingBar());
+  testsupport::TempFile file(MovingBar());
   const platform::HWND window = platform::CreateMessageWindow();
 
   std::vector<double> periods;  // ms between consecutive frames, all runs

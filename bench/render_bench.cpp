@@ -122,7 +122,7 @@ std::vector<Sample> Samples(const std::string& dir) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::string dir = flicwriter::SamplesDir();
+  const std::string dir = testsupport::SamplesDir();
   const std::vector<Sample> samples = dir.empty() ? std::vector<Sample>{} : Samples(dir);
   if (samples.empty()) {
     std::fprintf(stderr, "render_bench: no sample animations (samples folder absent); nothing to measure\n");

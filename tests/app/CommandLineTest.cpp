@@ -42,7 +42,7 @@ TEST(CommandLine, GivesHelpOnTheProgramAndOnEveryCommand) {
 TEST(CommandLine, RefusesBadArgumentsInOneLine) {
   flicwriter::FlicWriter writer(8, 4);
   for (int k = 1; k <= 3; ++k) writer.AddImageFrame(flicwriter::Image(8, 4, static_cast<std::uint8_t>(k)));
-  const flicwriter::TempFile three(writer.AddRingFrame().Build());
+  const testsupport::TempFile three(writer.AddRingFrame().Build());
   const std::string f = three.path();
   apptest::TempDir dir;
   const std::string out = dir.path() + "/out";

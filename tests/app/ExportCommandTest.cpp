@@ -76,8 +76,8 @@ void ExpectExported(const std::string& file, const std::string& dir, int first, 
 
 TEST(ExportCommand, WritesEveryFrameOfOneLoopAsThePainterShowsIt) {
   if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   struct Case {
     const char* file;
     int frames;
@@ -101,8 +101,8 @@ TEST(ExportCommand, WritesEveryFrameOfOneLoopAsThePainterShowsIt) {
 
 TEST(ExportCommand, WritesARangeOfFrames) {
   if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   const std::string file = samples + "/real/a.fli";
   for (const auto& [range, first, last] :
        {std::tuple{"5-7", 5, 7}, std::tuple{"384", 384, 384}}) {
@@ -115,8 +115,8 @@ TEST(ExportCommand, WritesARangeOfFrames) {
 }
 
 TEST(ExportCommand, RefusesDamagedFiles) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   apptest::TempDir dir;
   const RunResult run =
       RunZoetra({"export", samples + "/malformed/oob-initial.fli", dir.path() + "/out"});

@@ -29,15 +29,7 @@ namespace {
 constexpr int kWidth = 10;
 constexpr int kHeight = 6;
 
-Image Picture(int seed) {
-  Image image(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      image.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 3 + seed * 11) % 23);
-    }
-  }
-  return image;
-}
+Image Picture(int seed) { return testsupport::Pattern(kWidth, kHeight, seed); }
 
 const std::vector<Rgb>& Palette() {
   static const std::vector<Rgb> palette = [] {
@@ -80,10 +72,6 @@ std::vector<std::string> ChunkNames(const tools::FrameRecord& frame) {
   return names;
 }
 
-Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(FileReport, ListsTheFrameRecordsOfAGoodFileInFileOrder) {
   for (const bool fli : {false, true}) {
@@ -131,7 +119,7 @@ TEST(FileReport, FrameOffsetsAndSpeedAreTheOnesTheControlPlaysBy) {
     const tools::FileReport report = Report(bytes);
     EXPECT_EQ(report.playSpeedMs, c.ms);
 
-    flicwriter::TempFile file(bytes, c.fli ? ".fli" : ".flc");
+    testsupport::TempFile file(bytes, c.fli ? ".fli" : ".flc");
     TZoetra player(nullptr);
     player.FileName = file.path();
     player.Open();
@@ -302,7 +290,7 @@ TEST(FileReport, StaysInsideAnyBytesAndSeesWhatTheControlSees) {
 
     // The header's sizes stay as written, so the control's surface does.
     if (report.width != kWidth || report.height != kHeight) continue;
-    flicwriter::TempFile file(bytes);
+    testsupport::TempFile file(bytes);
     TZoetra player(nullptr);
     player.FileName = file.path();
     player.Open();
@@ -316,28 +304,28 @@ TEST(FileReport, StaysInsideAnyBytesAndSeesWhatTheControlSees) {
 }
 
 TEST(FileReport, SamplesAreGoodAndMalformedOnesDamaged) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   for (const char* folder : {"real", "generated"}) {
     for (const auto& entry : std::filesystem::directory_iterator(samples + "/" + folder)) {
       SCOPED_TRACE(entry.path().string());
-      const tools::FileReport report = Report(ReadFile(entry.path()));
+      const tools::FileReport report = Report(testsupport::ReadFileBytes(entry.path()));
       EXPECT_TRUE(report.isFlic);
       EXPECT_FALSE(report.Damaged()) << Joined(report.damage);
     }
   }
   for (const auto& entry : std::filesystem::directory_iterator(samples + "/malformed")) {
     SCOPED_TRACE(entry.path().string());
-    const tools::FileReport report = Report(ReadFile(entry.path()));
+    const tools::FileReport report = Report(testsupport::ReadFileBytes(entry.path()));
     EXPECT_TRUE(report.isFlic) << report.notFlic;
     EXPECT_TRUE(report.Damaged());
   }
 }
 
 TEST(FileReport, SampleFramesAreTheOnesTheFileHolds) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
-  const tools::FileReport report = Report(ReadFile(samples + "/real/2422.flc"));
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
+  const tools::FileReport report = Report(testsupport::ReadFileBytes(samples + "/real/2422.flc"));
   ASSERT_EQ(report.records.size(), 28u);
   const std::vector<std::string> first = {"PSTAMP", "COLOR_256", "BYTE_RUN"};
   EXPECT_EQ(ChunkNames(report.records[0]), first);

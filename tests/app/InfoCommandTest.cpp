@@ -32,8 +32,8 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 TEST(InfoCommand, DescribesRealSamples) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   struct Case {
     const char* file;
     int frames;
@@ -67,8 +67,8 @@ TEST(InfoCommand, DescribesRealSamples) {
 }
 
 TEST(InfoCommand, MalformedSamplesOpenButAreDamaged) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(samples + "/malformed")) {
     SCOPED_TRACE(entry.path().string());
@@ -111,8 +111,8 @@ TEST(InfoCommand, RefusesWhatDoesNotOpenNamingTheFile) {
 }
 
 TEST(FrameMd5Command, PrintsOneLineAFrameAsTheSamplesTableHasThem) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   std::string expected;
   std::ifstream table(samples + "/expected.tsv");
   for (std::string line; std::getline(table, line);) {
@@ -134,7 +134,7 @@ TEST(FrameMd5Command, PrintsOneLineAFrameAsTheSamplesTableHasThem) {
 }
 
 TEST(BenchCommand, EndsWithTheFramesAndTheirRate) {
-  const flicwriter::TempFile file(
+  const testsupport::TempFile file(
       flicwriter::FlicWriter(16, 8)
           .AddImageFrame(flicwriter::Image(16, 8, 1))
           .AddImageFrame(flicwriter::Image(16, 8, 2))

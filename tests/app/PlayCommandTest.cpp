@@ -47,7 +47,7 @@ flicwriter::Bytes ThreeFrames() {
 }
 
 TEST(PlayCommand, NamesEveryFrameShownThenWherePlayStopped) {
-  const flicwriter::TempFile three(ThreeFrames());
+  const testsupport::TempFile three(ThreeFrames());
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -72,8 +72,8 @@ TEST(PlayCommand, NamesEveryFrameShownThenWherePlayStopped) {
 }
 
 TEST(PlayCommand, PlaysTheRealSampleToItsLimits) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   const std::string file = samples + "/real/2422.flc";
 
   const RunResult frames = RunZoetra({"play", "--headless", file, "--frames", "5"});
@@ -87,7 +87,7 @@ TEST(PlayCommand, PlaysTheRealSampleToItsLimits) {
 }
 
 TEST(PlayCommand, CtrlCStopsPlayCleanly) {
-  const flicwriter::TempFile three(ThreeFrames());
+  const testsupport::TempFile three(ThreeFrames());
   bool interrupted = false;
   // Endless play; interrupt it once a few frames have been shown.
   const RunResult run =
@@ -110,8 +110,8 @@ TEST(PlayCommand, CtrlCStopsPlayCleanly) {
 }
 
 TEST(PlayCommand, RefusesDamagedFilesInTheWordsOfInfo) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   const std::string file = samples + "/malformed/oob-02r00.fli";
   const RunResult run = RunZoetra({"play", "--headless", file});
   EXPECT_EQ(run.exitCode, 1);

@@ -33,7 +33,7 @@ using ExpectedTable = std::map<std::string, std::vector<Expected>>;
 const ExpectedTable& Table() {
   static const ExpectedTable table = [] {
     ExpectedTable t;
-    const std::string dir = flicwriter::SamplesDir();
+    const std::string dir = testsupport::SamplesDir();
     if (dir.empty()) return t;
     std::ifstream in(dir + "/expected.tsv");
     std::string line;
@@ -58,7 +58,7 @@ std::vector<std::string> Names(const ExpectedTable& table) {
 
 std::vector<std::string> MalformedNames() {
   std::vector<std::string> names;
-  const std::string dir = flicwriter::SamplesDir();
+  const std::string dir = testsupport::SamplesDir();
   std::error_code ec;
   if (!dir.empty())
     for (const auto& entry : fs::directory_iterator(dir + "/malformed", ec))
@@ -69,7 +69,7 @@ std::vector<std::string> MalformedNames() {
 }
 
 std::string SamplePath(const std::string& name) {
-  const std::string dir = flicwriter::SamplesDir();
+  const std::string dir = testsupport::SamplesDir();
   for (const char* folder : {"real", "generated"}) {
     const std::string path = dir + "/" + folder + "/" + name;
     if (fs::exists(path)) return path;
@@ -88,7 +88,7 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 class FrameDigests : public testing::TestWithParam<std::string> {};
 
 TEST_P(FrameDigests, EveryListedFrameMatches) {
-  if (GetParam().empty()) GTEST_SKIP() << "no samples/expected.tsv: sample files are absent";
+  if (GetParam().empty()) return testsupport::MissingSamples();
   const std::string path = SamplePath(GetParam());
   ASSERT_FALSE(path.empty()) << GetParam() << " is listed in expected.tsv but not in real/ or generated/";
 
@@ -117,8 +117,8 @@ class DamagedFiles : public testing::TestWithParam<std::string> {};
 // Opens, renders two whole loops, paints and closes; the sanitizer build is
 // what catches a read or write outside a buffer.
 TEST_P(DamagedFiles, OpenRenderTwoLoopsAndCloseCleanly) {
-  if (GetParam().empty()) GTEST_SKIP() << "no samples/malformed/: sample files are absent";
-  const std::string path = flicwriter::SamplesDir() + "/malformed/" + GetParam();
+  if (GetParam().empty()) return testsupport::MissingSamples();
+  const std::string path = testsupport::SamplesDir() + "/malformed/" + GetParam();
 
   TZoetra player(nullptr);
   player.FileName = path;

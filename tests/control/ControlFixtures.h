@@ -37,15 +37,7 @@ inline std::vector<Rgb> TestPalette(int salt = 0) {
   return p;
 }
 
-// A picture whose pixels differ between neighbours and between a line and
-// its mirror line, so flips and shifts show.
-inline Image Pattern(int width, int height, int seed = 0) {
-  Image img(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      img.at(x, y) = static_cast<std::uint8_t>(x * 7 + y * 29 + seed + 1);
-  return img;
-}
+using testsupport::Pattern;
 
 inline Chunk Palette256(const std::vector<Rgb>& colours) {
   flicwriter::PalettePacket packet;
@@ -63,30 +55,10 @@ inline FlicWriter Animation(int width, int height, int frames) {
   return w;
 }
 
-inline void Poke32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-inline std::int32_t Peek32(const Bytes& b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
-
-inline std::uint16_t Peek16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-inline Bytes ReadFileBytes(const std::string& path) {
-  Bytes bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return bytes;
-}
+using testsupport::Peek16;
+using testsupport::Peek32;
+using testsupport::Poke32;
+using testsupport::ReadFileBytes;
 
 // FLIC line y, pixel x of the surface (line 0 is the top line, the last row
 // of the bottom-up buffer).

@@ -68,7 +68,7 @@ TEST(Bounds, WithoutAFileEverySizeChangeResizesTheSurface) {
 
 TEST(Bounds, WhileAFileIsOpenTheSurfaceKeepsTheAnimationSize) {
   const Image picture = Pattern(24, 10);
-  flicwriter::TempFile file(Animation(24, 10, 2).Build());
+  testsupport::TempFile file(Animation(24, 10, 2).Build());
   for (bool stretchable : {false, true}) {
     SCOPED_TRACE(stretchable ? "stretchable" : "one to one");
     TZoetra z(nullptr);
@@ -123,7 +123,7 @@ class PaintTest : public ::testing::Test {
 
   Image picture;
   std::vector<Rgb> palette;
-  flicwriter::TempFile file{Animation(kW, kH, 2).Build()};
+  testsupport::TempFile file{Animation(kW, kH, 2).Build()};
 };
 
 TEST_F(PaintTest, OneToOne) {
@@ -146,7 +146,7 @@ TEST_F(PaintTest, OneToOneFollowsTheColourTable) {
   FlicWriter w(kW, kH);
   w.AddFrame({Palette256(palette), Chunk::ByteRunFrom(picture)});
   w.AddFrame({Palette256(second)});
-  flicwriter::TempFile twoPalettes(w.Build());
+  testsupport::TempFile twoPalettes(w.Build());
   Stage stage;
   OpenFile(*stage.control, twoPalettes.path());
   stage.control->RenderNextFrame();

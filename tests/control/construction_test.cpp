@@ -100,7 +100,7 @@ TEST(Construction, DestructionReleasesGdiObjects) {
 
   // Resized surfaces, painting on a form, and a file left open at
   // destruction.
-  flicwriter::TempFile file(Animation(12, 6, 2).Build());
+  testsupport::TempFile file(Animation(12, 6, 2).Build());
   {
     Stage stage;
     stage.control->SetBounds(0, 0, 40, 30);
@@ -113,7 +113,7 @@ TEST(Construction, DestructionReleasesGdiObjects) {
 
 TEST(Construction, OwnerDeletesTheControl) {
   const int baseline = platform::LiveGdiObjects();
-  flicwriter::TempFile file(Animation(12, 6, 2).Build());
+  testsupport::TempFile file(Animation(12, 6, 2).Build());
   {
     platform::TForm form(nullptr, 64, 64);
     auto* z = new TZoetra(&form);  // owned by the form from here on
@@ -135,8 +135,8 @@ TEST(Accessors, SpeedIsIgnoredAndZeroWithoutAFile) {
 
 TEST(Accessors, SpeedComesFromTheHeaderAndSetSpeedActsWhileOpen) {
   // High 16 bits 1, low 16 bits 40.
-  flicwriter::TempFile first(Animation(8, 4, 2).Speed(0x00010028).Build());
-  flicwriter::TempFile second(Animation(8, 4, 2).Speed(55).Build());
+  testsupport::TempFile first(Animation(8, 4, 2).Speed(0x00010028).Build());
+  testsupport::TempFile second(Animation(8, 4, 2).Speed(55).Build());
   TZoetra z(nullptr);
   OpenFile(z, first.path());
   EXPECT_EQ(z.GetSpeed(), 40);
@@ -181,7 +181,7 @@ TEST(Accessors, FliSpeedIsConvertedFrom70thsOfASecond) {
                  (c.fliLayout ? " FLI layout" : " FLC layout"));
     FlicWriter w(8, 4, c.fliLayout);
     w.AddImageFrame(Pattern(8, 4), nullptr).Speed(c.raw).Magic(c.magic);
-    flicwriter::TempFile file(w.Build());
+    testsupport::TempFile file(w.Build());
     TZoetra z(nullptr);
     OpenFile(z, file.path());
     EXPECT_EQ(z.GetSpeed(), c.speed);
@@ -192,7 +192,7 @@ TEST(Accessors, FliSpeedIsConvertedFrom70thsOfASecond) {
 TEST(Accessors, FileValuesWhileOpenAndAfterEject) {
   FlicWriter w = Animation(12, 7, 3);
   w.Frames(9);  // the header's count, whatever the records
-  flicwriter::TempFile file(w.Build());
+  testsupport::TempFile file(w.Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   EXPECT_EQ(z.GetFlicWidth(), 12);
@@ -269,7 +269,7 @@ TEST(Accessors, StoreOnlyValuesRoundTripAndTouchNothingElse) {
 }
 
 TEST(Accessors, PropertySettersWhileOpenActOnlyLater) {
-  flicwriter::TempFile file(Animation(16, 8, 2).Build());
+  testsupport::TempFile file(Animation(16, 8, 2).Build());
   Stage stage;
   TZoetra& z = *stage.control;
   OpenFile(z, file.path());

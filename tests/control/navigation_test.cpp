@@ -76,7 +76,7 @@ TEST(Header, GetFlicHeaderReadsTheSevenFieldsAndTestsNone) {
   Poke32(header, 16, 0x00020005u);
   Poke32(header, 80, 0xFFFFFFF0u);
   Poke32(header, 84, 0x7FFFFFFFu);
-  flicwriter::TempFile file(header);
+  testsupport::TempFile file(header);
   TZoetra z(nullptr);
   Inside(z).HeaderStream = std::make_unique<TSmartFileStream>(file.path(), platform::fmOpenRead);
   Inside(z).GetFlicHeader();
@@ -105,10 +105,11 @@ class RealFiles : public ::testing::TestWithParam<RealFile> {};
 
 TEST_P(RealFiles, FrameOffsetsInFileOrderAndTheWrap) {
   const RealFile& c = GetParam();
-  if (flicwriter::SamplesDir().empty()) GTEST_SKIP() << "samples folder not found (set ZOETRA_SAMPLES)";
-  const std::string path = flicwriter::SamplesDir() + "/real/" + c.name;
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
+  const std::string path = samples + "/real/" + c.name;
   const Bytes file = ReadFileBytes(path);
-  if (file.empty()) GTEST_SKIP() << path << " is absent";
+  ASSERT_FALSE(file.empty()) << path << " is missing from the samples";
 
   TZoetra z(nullptr);
   OpenFile(z, path);
@@ -150,10 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RealFiles, FrameOneRecordsMatchTheHeader) {
-  if (flicwriter::SamplesDir().empty()) GTEST_SKIP() << "samples folder not found (set ZOETRA_SAMPLES)";
-  const std::string path = flicwriter::SamplesDir() + "/real/a.fli";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
+  const std::string path = samples + "/real/a.fli";
   const Bytes file = ReadFileBytes(path);
-  if (file.empty()) GTEST_SKIP() << path << " is absent";
+  ASSERT_FALSE(file.empty()) << path << " is missing from the samples";
   ASSERT_EQ(Peek32(file, 80), 0);
   ASSERT_EQ(Peek32(file, 84), 0);
   TZoetra z(nullptr);
@@ -167,7 +169,7 @@ TEST(RealFiles, FrameOneRecordsMatchTheHeader) {
 
 // Opens `bytes` and walks 3 loops' worth of records by hand.
 void ExpectFixtureOrder(const Bytes& bytes, std::int32_t first, std::int32_t wrapTo, std::int32_t end) {
-  flicwriter::TempFile file(bytes);
+  testsupport::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   EXPECT_EQ(z.GetFileSize(), end);
@@ -208,7 +210,7 @@ TEST(Fixtures, BytesAfterTheRingAreWalkedIntoAsFrames) {
   extra[4] = 0xFA, extra[5] = 0xF1;
   w.AppendRaw(extra);
   const Bytes bytes = w.Build();
-  flicwriter::TempFile file(bytes);
+  testsupport::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   for (int i = 1; i <= 3; ++i) Inside(z).GetNextFrameHeader();  // frames 2, 3, ring
@@ -265,7 +267,7 @@ TEST(Fixtures, TheWrapComesAtTheHeaderSizeWhenTheFileIsLonger) {
 
 TEST(Fixtures, AFileOpenedAgainStartsAtFrameOne) {
   FlicWriter w = Animation(8, 4, 3);
-  flicwriter::TempFile file(w.Build());
+  testsupport::TempFile file(w.Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   for (int i = 0; i < 5; ++i) z.RenderNextFrame();
@@ -283,7 +285,7 @@ TEST(DamagedFrames, AFrameHeaderThatDoesNotFitIsAFrameWithoutChunks) {
     FlicWriter w = Animation(8, 4, 3);
     const auto ringEnd = static_cast<std::int32_t>(w.Build().size());
     w.AppendRaw(Bytes(tail, 0x07));
-    flicwriter::TempFile file(w.Build());
+    testsupport::TempFile file(w.Build());
     TZoetra z(nullptr);
     OpenFile(z, file.path());
     for (int i = 1; i <= 3; ++i) Inside(z).GetNextFrameHeader();  // frames 2, 3, ring
@@ -305,7 +307,7 @@ TEST(DamagedFrames, AFrameSizeBelow16IsAFrameWithoutChunks) {
     FlicWriter w = Animation(8, 4, 4);
     Bytes bytes = w.Build();
     Poke32(bytes, static_cast<std::size_t>(w.FrameOffset(2)), size);  // frame 3
-    flicwriter::TempFile file(bytes);
+    testsupport::TempFile file(bytes);
     TZoetra z(nullptr);
     OpenFile(z, file.path());
     Inside(z).GetNextFrameHeader();  // frame 2
@@ -325,7 +327,7 @@ TEST(DamagedFrames, FrameOneOutsideTheFile) {
     SCOPED_TRACE("frame 1 at " + std::to_string(first));
     FlicWriter w = Animation(8, 4, 3);
     w.FirstFrameOffset(first);
-    flicwriter::TempFile file(w.Build());
+    testsupport::TempFile file(w.Build());
     Stage stage;
     TZoetra& z = *stage.control;
     OpenFile(z, file.path());
@@ -341,7 +343,7 @@ TEST(DamagedFrames, ASecondFrameOffsetOutsideTheFileNeverReadsThere) {
     SCOPED_TRACE("second frame at " + std::to_string(second));
     FlicWriter w = Animation(8, 4, 3);
     w.SecondFrameOffset(second);
-    flicwriter::TempFile file(w.Build());
+    testsupport::TempFile file(w.Build());
     TZoetra z(nullptr);
     OpenFile(z, file.path());
     for (int i = 1; i <= 3; ++i) Inside(z).GetNextFrameHeader();  // frames 2, 3, ring: wraps
@@ -374,7 +376,7 @@ Bytes LastFrameWith(std::vector<Chunk> chunks, std::int64_t chunkCount, std::siz
 // Opens the file, reads frame 2's header and `good` chunks that must be
 // found, then expects the next GetNextChunk to end the walk with 772.
 void ExpectChunkWalkEnds(const Bytes& bytes, int good) {
-  flicwriter::TempFile file(bytes);
+  testsupport::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   Inside(z).GetNextFrameHeader();
@@ -435,7 +437,7 @@ TEST(DamagedChunks, ChunksAreWalkedBySizeAloneAcrossTheFrameEnd) {
   f.chunkCountOverride = 2;
   w.AddFrame(f);
   w.AddFrame({Chunk::Black()});
-  flicwriter::TempFile file(w.Build());
+  testsupport::TempFile file(w.Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   Inside(z).GetNextFrameHeader();
@@ -512,7 +514,7 @@ TEST(DamagedRender, TheFrameWalkAlwaysAdvancesOrWraps) {
     build(w);
     Bytes bytes = w.Build();
     d.apply(w, bytes);
-    flicwriter::TempFile file(bytes);
+    testsupport::TempFile file(bytes);
     TZoetra z(nullptr);
     OpenFile(z, file.path());
     bool saw772 = z.ErrorCode == ZoetraError::Damaged;

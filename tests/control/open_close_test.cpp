@@ -49,7 +49,7 @@ TEST(Open, NoFileNameOrNoSuchFileGives262) {
 }
 
 TEST(Open, AFailedOpenClosesTheFileThatWasOpen) {
-  flicwriter::TempFile file(Animation(kW, kH, 2).Build());
+  testsupport::TempFile file(Animation(kW, kH, 2).Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   z.FileName = MissingPath();
@@ -105,7 +105,7 @@ TEST_F(Unreadable, ADirectoryThrowsAndLeavesNoFileOpen) {
 }
 
 TEST_F(Unreadable, ADirectoryAfterAnOpenFileClosesIt) {
-  flicwriter::TempFile file(Animation(kW, kH, 2).Build());
+  testsupport::TempFile file(Animation(kW, kH, 2).Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   ExpectOpenThrows(z, dir);
@@ -118,14 +118,14 @@ TEST_F(Unreadable, AFileWhoseBytesCannotBeReadThrows) {
   // Opens, but every read at offset 0 fails with an I/O error.
   const std::string path = "/proc/self/mem";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is absent";
-  flicwriter::TempFile file(Animation(kW, kH, 2).Build());
+  testsupport::TempFile file(Animation(kW, kH, 2).Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   ExpectOpenThrows(z, path);
 }
 
-TEST_F(Unreadable, AFileWithoutReadPermissionThrows) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop reading";
+TEST_F(Unreadable, AFileWithoutReadPermissionThrowsUnlessRoot) {
+  if (testsupport::PermissionsAreIgnored()) return testsupport::SkipAsRoot();
   const std::string path = dir + "/locked.flc";
   ASSERT_TRUE(Animation(kW, kH, 2).WriteTo(path));
   std::filesystem::permissions(path, std::filesystem::perms::none);
@@ -136,7 +136,7 @@ TEST_F(Unreadable, AFileWithoutReadPermissionThrows) {
 // --- sizing -----------------------------------------------------------------------------
 
 TEST(OpenSizing, OneToOneTheControlAndSurfaceTakeTheAnimationSize) {
-  flicwriter::TempFile file(Animation(320, 200, 1).Build());
+  testsupport::TempFile file(Animation(320, 200, 1).Build());
   TZoetra z(nullptr);
   z.SetBounds(7, 9, 50, 60);
   OpenFile(z, file.path());
@@ -150,7 +150,7 @@ TEST(OpenSizing, OneToOneTheControlAndSurfaceTakeTheAnimationSize) {
 }
 
 TEST(OpenSizing, StretchableTheControlKeepsItsSize) {
-  flicwriter::TempFile file(Animation(320, 200, 1).Build());
+  testsupport::TempFile file(Animation(320, 200, 1).Build());
   TZoetra z(nullptr);
   z.SetStretchable(true);
   z.SetBounds(0, 0, 640, 400);
@@ -165,8 +165,8 @@ TEST(OpenSizing, StretchableTheControlKeepsItsSize) {
 TEST(OpenSizing, SurfaceTakesTheAnimationSizeWhenTheControlAlreadyHasIt) {
   // Stretchable use leaves a 16 x 8 surface in a 32 x 16 control; then a
   // 32 x 16 animation is opened one to one.
-  flicwriter::TempFile small(Animation(16, 8, 1).Build());
-  flicwriter::TempFile large(Animation(32, 16, 1).Build());
+  testsupport::TempFile small(Animation(16, 8, 1).Build());
+  testsupport::TempFile large(Animation(32, 16, 1).Build());
   TZoetra z(nullptr);
   z.SetStretchable(true);
   z.SetBounds(0, 0, 32, 16);
@@ -192,7 +192,7 @@ TEST(OpenFirstFrame, PaletteThenPixelsThenOnePaintRightAfterByteRun) {
   // first palette; one at the end of the walk would show the second.
   FlicWriter w(kW, kH);
   w.AddFrame({Palette256(first), Chunk::ByteRunFrom(a), Palette256(later)});
-  flicwriter::TempFile file(w.Build());
+  testsupport::TempFile file(w.Build());
 
   Stage stage;
   TZoetra& z = *stage.control;
@@ -263,7 +263,7 @@ TEST(OpenFirstFrame, ChunkTableErrorsAndPaints) {
     FlicWriter w(kW, kH);
     w.AddFrame(c.chunks);
     w.AddFrame({Chunk::DeltaFlcFrom(a, b)});
-    flicwriter::TempFile file(w.Build());
+    testsupport::TempFile file(w.Build());
     Stage stage;
     TZoetra& z = *stage.control;
     OpenFile(z, file.path());
@@ -282,7 +282,7 @@ TEST(OpenFirstFrame, AFileWithAFirstFrameErrorStaysPlayable) {
   FlicWriter w(kW, kH);
   w.AddFrame({Chunk::ByteRunFrom(a), Chunk::DeltaFlcFrom(a, b)});
   w.AddFrame({Chunk::DeltaFlcFrom(a, b)});
-  flicwriter::TempFile file(w.Build());
+  testsupport::TempFile file(w.Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   EXPECT_EQ(z.ErrorCode, ZoetraError::ChunkNotRendered);
@@ -293,7 +293,7 @@ TEST(OpenFirstFrame, AFileWithAFirstFrameErrorStaysPlayable) {
 }
 
 TEST(OpenFirstFrame, HideFlicWindowAndNoPaintLoad) {
-  flicwriter::TempFile file(Animation(kW, kH, 2).Build());
+  testsupport::TempFile file(Animation(kW, kH, 2).Build());
   struct Case {
     bool noPaintLoad, hide;
     bool visible;
@@ -327,9 +327,9 @@ TEST(OpenFirstFrame, HideFlicWindowAndNoPaintLoad) {
 // --- opening over an open file -------------------------------------------------------------
 
 TEST(Open, OpenWhileAnotherFileIsOpenLoadsTheNewOne) {
-  flicwriter::TempFile oldFile(Animation(10, 6, 3).Build());
+  testsupport::TempFile oldFile(Animation(10, 6, 3).Build());
   const Bytes newBytes = Animation(kW, kH, 1).Speed(66).Build();
-  flicwriter::TempFile newFile(newBytes);
+  testsupport::TempFile newFile(newBytes);
 
   TZoetra z(nullptr);
   OpenFile(z, oldFile.path());
@@ -378,7 +378,7 @@ TEST(OpenBuffer, HeaderSizesThatTheFileDoesNotBackReadTheWholeFile) {
     SCOPED_TRACE(c.name);
     Bytes bytes = good;
     Poke32(bytes, 0, c.claimed);
-    flicwriter::TempFile file(bytes);
+    testsupport::TempFile file(bytes);
     TZoetra z(nullptr);
     OpenFile(z, file.path());
     EXPECT_EQ(z.GetFileSize(), length);
@@ -394,7 +394,7 @@ TEST(OpenBuffer, AFileLongerThanItsHeaderSizeIsReadUpToThatSize) {
   const auto declared = static_cast<std::int32_t>(w.Build().size());
   w.AppendRaw(Bytes(300, 0xEE));
   const Bytes bytes = w.Size(static_cast<std::uint32_t>(declared)).Build();
-  flicwriter::TempFile file(bytes);
+  testsupport::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   EXPECT_EQ(z.GetFileSize(), declared);
@@ -407,7 +407,7 @@ TEST(OpenBuffer, FilesShorterThanTheHeaderOpenWithoutAPicture) {
                              std::size_t{130}}) {
     SCOPED_TRACE("length " + std::to_string(length));
     const Bytes bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
-    flicwriter::TempFile file(bytes);
+    testsupport::TempFile file(bytes);
     Stage stage;
     TZoetra& z = *stage.control;
     z.FileName = file.path();
@@ -429,7 +429,7 @@ TEST(OpenBuffer, FilesShorterThanTheHeaderOpenWithoutAPicture) {
 TEST(ReLoad, LoadsTheSameFileAgainFromFrameOne) {
   FlicWriter w = Animation(kW, kH, 3);
   const Bytes bytes = w.Build();
-  flicwriter::TempFile file(bytes);
+  testsupport::TempFile file(bytes);
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   z.Notify(1, 2, 5);
@@ -481,7 +481,7 @@ void PrintTo(const Closer& c, std::ostream* os) { *os << c.name; }
 class EjectClose : public ::testing::TestWithParam<Closer> {};
 
 TEST_P(EjectClose, ReleasesTheFileAndResetsTheCounters) {
-  flicwriter::TempFile file(Animation(kW, kH, 3).Build());
+  testsupport::TempFile file(Animation(kW, kH, 3).Build());
   Stage stage;
   TZoetra& z = *stage.control;
   z.SetStretchable(true);
@@ -548,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(Both, EjectClose,
 
 TEST(Eject, TheFileCanBeOpenedAgainAndStartsAtFrameOne) {
   FlicWriter w = Animation(kW, kH, 3);
-  flicwriter::TempFile file(w.Build());
+  testsupport::TempFile file(w.Build());
   TZoetra z(nullptr);
   OpenFile(z, file.path());
   z.Step();

@@ -43,7 +43,7 @@ const flicwriter::Bytes kData = {0x00, 0x01, 0xFF, 0x80, 0x34, 0x12, 0xFE, 0xFF,
                                  0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00, 0x80, 0xAB};
 
 TEST(SmartFileStream, TypedReadsAreLittleEndian) {
-  flicwriter::TempFile file(kData, ".bin");
+  testsupport::TempFile file(kData, ".bin");
   TSmartFileStream s(file.path(), platform::fmOpenRead);
   struct Case {
     const char* read;
@@ -68,7 +68,7 @@ TEST(SmartFileStream, TypedReadsAreLittleEndian) {
 }
 
 TEST(SmartFileStream, ConsecutiveReadsAdvanceByTheirWidths) {
-  flicwriter::TempFile file(kData, ".bin");
+  testsupport::TempFile file(kData, ".bin");
   TSmartFileStream s(file.path(), platform::fmOpenRead);
   EXPECT_EQ(s.ReadByte(), 0x00);
   EXPECT_EQ(s.ReadByte(), 0x01);
@@ -80,7 +80,7 @@ TEST(SmartFileStream, ConsecutiveReadsAdvanceByTheirWidths) {
 }
 
 TEST(SmartFileStream, ReadsAtOrPastTheEndGiveZero) {
-  flicwriter::TempFile file(kData, ".bin");
+  testsupport::TempFile file(kData, ".bin");
   TSmartFileStream s(file.path(), platform::fmOpenRead);
   const auto size = static_cast<std::int64_t>(kData.size());
   for (const TypedRead& r : kReads) {
@@ -94,7 +94,7 @@ TEST(SmartFileStream, ReadsAtOrPastTheEndGiveZero) {
 }
 
 TEST(SmartFileStream, AReadCutByTheEndKeepsTheBytesThereAreAndZeroesTheRest) {
-  flicwriter::TempFile file(kData, ".bin");
+  testsupport::TempFile file(kData, ".bin");
   TSmartFileStream s(file.path(), platform::fmOpenRead);
   const auto last = static_cast<std::int64_t>(kData.size()) - 1;  // holds 0xAB
   struct Case {
@@ -116,7 +116,7 @@ TEST(SmartFileStream, AReadCutByTheEndKeepsTheBytesThereAreAndZeroesTheRest) {
 }
 
 TEST(SmartFileStream, AnEmptyFileReadsZero) {
-  flicwriter::TempFile file({}, ".bin");
+  testsupport::TempFile file({}, ".bin");
   TSmartFileStream s(file.path(), platform::fmOpenRead);
   for (const TypedRead& r : kReads) {
     SCOPED_TRACE(r.name);

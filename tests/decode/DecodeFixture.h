@@ -18,16 +18,7 @@
 
 using flicwriter::Bytes;
 
-// A picture whose pixels vary with x, y and the seed, so that pictures of
-// different seeds differ in scattered places (deltas between them have
-// runs, literals and skips).
-inline flicwriter::Image Pattern(int width, int height, int seed) {
-  flicwriter::Image image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.at(x, y) = static_cast<std::uint8_t>((x * 3 + y * 5 + seed) % 11 == 0 ? seed : x + y);
-  return image;
-}
+using testsupport::Pattern;
 
 class DecodeTest : public ::testing::Test {
  protected:

@@ -32,14 +32,6 @@ const Decoder kDecoders[] = {
      &TZoetraInside::DecodeSS2Chunk},
 };
 
-// An odd width, so DELTA_FLC carries last-pixel opcodes.
-Image Pattern(int width, int height) {
-  Image image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image.at(x, y) = static_cast<std::uint8_t>(1 + x + 16 * y);
-  return image;
-}
-
 class SurfaceBoundsTest : public DecodeTest {
  protected:
   void TearDown() override { EXPECT_TRUE(platform::TakeShownMessages().empty()); }

@@ -11,7 +11,7 @@
 namespace playtest {
 namespace {
 
-using flicwriter::TempFile;
+using testsupport::TempFile;
 
 class FromOnPaint : public ::testing::Test {
  protected:

@@ -16,7 +16,7 @@ class NotifyScan : public ::testing::Test {
   }
 
   Host host;
-  flicwriter::TempFile file{NumberedFrames(F)};
+  testsupport::TempFile file{NumberedFrames(F)};
 };
 
 TEST_F(NotifyScan, MatchingEntriesPostInTableOrderWithTheirParams) {

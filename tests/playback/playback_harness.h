@@ -91,13 +91,12 @@ class Host {
   // Pumps until done() holds or the deadline passes; returns done().
   bool PumpUntil(const std::function<bool()>& done,
                  int timeoutMs = kDeadlineMs) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return done();
-      PumpOnce();
-    }
-    return true;
+    return testsupport::PumpUntil(
+        [&] {
+          TakeMessages();
+          return done();
+        },
+        std::chrono::milliseconds(timeoutMs));
   }
 
   // Pumps for a while whatever happens (to show that nothing does).

@@ -39,7 +39,7 @@ class Sound : public ::testing::Test {
 
   platform::RecordingSoundBackend* sound = nullptr;
   Host host;
-  flicwriter::TempFile file{NumberedFrames(6)};
+  testsupport::TempFile file{NumberedFrames(6)};
 };
 
 TEST_F(Sound, StartsAtEveryPlayAndNotAtResume) {
@@ -81,7 +81,7 @@ TEST_F(Sound, AnEmptyNameSwitchesTheSoundOff) {
 }
 
 TEST_F(Sound, ClosingTheFileSwitchesTheSoundOffButKeepsTheName) {
-  flicwriter::TempFile other(NumberedFrames(3));
+  testsupport::TempFile other(NumberedFrames(3));
   struct Case {
     const char* name;
     void (*close)(TZoetra&, const std::string& other);

@@ -248,12 +248,12 @@ class Sequence {
 };
 
 TEST(PlaybackStress, RandomSequencesOnRealSamples) {
-  const std::string dir = flicwriter::SamplesDir();
-  if (dir.empty()) GTEST_SKIP() << "sample folder not found";
+  const std::string dir = testsupport::SamplesDir();
+  if (dir.empty()) return testsupport::MissingSamples();
   std::vector<Sample> samples;
   for (const char* name : {"2422.flc", "a.fli"}) {
     Sample s{dir + "/real/" + name, {}};
-    if (!platform::FileExists(s.path)) GTEST_SKIP() << "missing sample " << s.path;
+    ASSERT_TRUE(platform::FileExists(s.path)) << s.path << " is missing from the samples";
     s.digests = tools::FrameMd5(s.path);
     ASSERT_GE(s.digests.size(), 2u) << s.path;
     samples.push_back(std::move(s));

@@ -27,7 +27,7 @@ class Transport : public ::testing::Test {
   }
 
   Host host;
-  flicwriter::TempFile file{NumberedFrames(F)};
+  testsupport::TempFile file{NumberedFrames(F)};
 };
 
 struct LimitCase {
@@ -83,7 +83,7 @@ TEST_F(Transport, LimitModesRenderExactlyTheirFrames) {
 TEST_F(Transport, StalePlayFramesGoesRoundTheRing) {
   // PlayFrames 7 is accepted for the 8-frame file and kept when a 3-frame
   // file is opened: the play then runs through the ring twice.
-  flicwriter::TempFile shortFile(NumberedFrames(3));
+  testsupport::TempFile shortFile(NumberedFrames(3));
   Player p(host, file.path());
   TZoetra& z = *p.control;
   z.SetPlayFrames(7);
@@ -315,7 +315,7 @@ TEST_F(Transport, RepeatedPlayWhilePausedAbandonsEveryThreadCleanly) {
 enum class Leave { Eject, Close, OpenOther, ReLoad, Destroy };
 
 TEST_F(Transport, LeavingAPausedPlayLeavesNoThreadBehind) {
-  flicwriter::TempFile other(NumberedFrames(5));
+  testsupport::TempFile other(NumberedFrames(5));
   const std::pair<Leave, const char*> cases[] = {
       {Leave::Eject, "Eject"},         {Leave::Close, "Close"},
       {Leave::OpenOther, "Open"},      {Leave::ReLoad, "ReLoad"},
@@ -373,7 +373,7 @@ TEST_F(Transport, LeavingAPausedPlayLeavesNoThreadBehind) {
 }
 
 TEST_F(Transport, EjectOpenOrDestroyWhilePlayingStopsFirst) {
-  flicwriter::TempFile other(NumberedFrames(5));
+  testsupport::TempFile other(NumberedFrames(5));
   const platform::UINT stop = platform::RegisterWindowMessage("Zoetra Stop");
   for (Leave how : {Leave::Eject, Leave::OpenOther, Leave::Destroy}) {
     SCOPED_TRACE(static_cast<int>(how));
@@ -522,7 +522,7 @@ TEST_F(Transport, AFrameCallThatThrowsStillEndsThePlay) {
 
 TEST_F(Transport, TwoControlsPlayEachTheirOwnFrames) {
   Host otherHost;
-  flicwriter::TempFile otherFile(NumberedFrames(5));
+  testsupport::TempFile otherFile(NumberedFrames(5));
   Player a(host, file.path());
   Player b(otherHost, otherFile.path());
   for (Player* p : {&a, &b}) {

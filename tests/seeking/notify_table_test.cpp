@@ -27,7 +27,7 @@ class NotifyTable : public ::testing::Test {
   }
 
   Host host;
-  flicwriter::TempFile file{NumberedFrames(8)};
+  testsupport::TempFile file{NumberedFrames(8)};
 };
 
 TEST_F(NotifyTable, NotifyAppendsAsGivenUpToForty) {

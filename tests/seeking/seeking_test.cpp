@@ -29,7 +29,7 @@ class Seeking : public ::testing::Test {
   }
 
   Host host;
-  flicwriter::TempFile file{NumberedFrames(F)};
+  testsupport::TempFile file{NumberedFrames(F)};
 };
 
 struct Move {
@@ -174,8 +174,8 @@ Expected ReadExpected(const std::string& samples) {
 }
 
 TEST(SeekingSamples, EveryMoveShowsTheFrameTheCountersName) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "sample folder not found";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   const Expected expected = ReadExpected(samples);
   for (const char* name : {"2422.flc", "a.fli"}) {
     SCOPED_TRACE(name);

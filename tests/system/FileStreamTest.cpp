@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/system.h"
+#include "tests/support/TestSupport.h"
 
 using platform::EFOpenError;
 using platform::EReadError;
@@ -97,14 +98,10 @@ TEST_F(FileStreamTest, RefusesWhatCannotBeOpened) {
             "Cannot open file \"" + missing + "\": No such file or directory");
 }
 
-TEST_F(FileStreamTest, RefusesAnUnreadableFile) {
+TEST_F(FileStreamTest, RefusesAnUnreadableFileUnlessRoot) {
+  if (testsupport::PermissionsAreIgnored()) return testsupport::SkipAsRoot();
   const std::string path = Write("locked.fli", "FLIC");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  const int probe = ::open(path.c_str(), O_RDONLY);
-  if (probe >= 0) {
-    ::close(probe);
-    GTEST_SKIP() << "this user reads files without read permission (root)";
-  }
   EXPECT_EQ(OpenErrorOf(path), "Cannot open file \"" + path + "\": Permission denied");
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/internal.h"
 #include "platform/threads.h"
+#include "tests/support/TestSupport.h"
 
 namespace threadtest {
 
@@ -31,17 +32,8 @@ class LambdaThread : public platform::TThread {
   std::atomic<bool>* destroyed_;
 };
 
-constexpr auto kDeadline = std::chrono::seconds(20);
-
-// Runs hand-overs until done() holds or the (generous) deadline passes.
-inline bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::CheckSynchronize(1);
-  }
-  return true;
-}
+using testsupport::kDeadline;
+using testsupport::PumpUntil;
 
 // Waits, without running anything, until done() holds or the deadline.
 inline bool WaitUntil(const std::function<bool()>& done) {

@@ -21,7 +21,7 @@ class SdlDisplay : public WindowTest {
   // sample; stretched over the form when `stretch`.
   void Stage(int formW, int formH, int left, int top, bool stretch) {
     const std::string path = Sample("real/2422.flc");
-    if (path.empty()) GTEST_SKIP() << "no samples folder (see tests/support/FlicWriter.h)";
+    if (path.empty()) return testsupport::MissingSamples();
     form_ = std::make_unique<TForm>(nullptr, formW, formH, "zoetra window test");
     form_->Color = platform::clBlack;
     player_ = std::make_unique<TZoetra>(nullptr);
@@ -50,7 +50,7 @@ class SdlDisplay : public WindowTest {
 
 TEST_F(SdlDisplay, ServerShowsTheFirstFrameAndEveryDirectPaintAtOnce) {
   Stage(320, 200, 0, 0, false);
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFailure()) return;
   std::optional<Picture> shown = Shown(320, 200);
   ASSERT_TRUE(shown) << "XGetImage failed";
   std::string where;
@@ -72,7 +72,7 @@ TEST_F(SdlDisplay, ServerShowsTheFirstFrameAndEveryDirectPaintAtOnce) {
 
 TEST_F(SdlDisplay, ResizingTheWindowStretchesTheStretchableControl) {
   Stage(320, 200, 0, 0, true);
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFailure()) return;
   form_->OnResize = [this](platform::TObject*) {
     player_->SetBounds(0, 0, form_->ClientWidth(), form_->ClientHeight());
   };
@@ -136,7 +136,7 @@ class MouseLog {
 
 TEST_F(SdlDisplay, PointerEventsReachTheControlInItsOwnCoordinates) {
   Stage(400, 260, 40, 30, false);
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFailure()) return;
   MouseLog log(*player_);
 
   struct Case {
@@ -199,7 +199,7 @@ TEST_F(SdlDisplay, PointerEventsReachTheControlInItsOwnCoordinates) {
 
 TEST_F(SdlDisplay, KeysReachTheFormWithTheirCodes) {
   Stage(320, 200, 0, 0, false);
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFailure()) return;
   SDL_Window* sdl = platform::SdlWindowOf(form_->Handle());
   x_->Focus(window_);
   ASSERT_TRUE(PumpUntil([&] { return SDL_GetKeyboardFocus() == sdl; }))
@@ -238,7 +238,7 @@ TEST_F(SdlDisplay, KeysReachTheFormWithTheirCodes) {
 
 TEST_F(SdlDisplay, CloseButtonCallsOnClose) {
   Stage(320, 200, 0, 0, false);
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFailure()) return;
   int closes = 0;
   form_->OnClose = [&](platform::TObject* sender) {
     EXPECT_EQ(sender, form_.get());
@@ -254,7 +254,7 @@ TEST_F(SdlDisplay, CloseButtonCallsOnClose) {
 // wait of seconds a turn, a stalled loop could not finish in time.
 TEST_F(SdlDisplay, PlayRunsThroughTheUiLoopWithoutWaitingForEvents) {
   Stage(320, 200, 0, 0, false);
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFailure()) return;
   player_->SetSpeed(1);
   player_->SetPlayFrames(27);
   player_->Play();

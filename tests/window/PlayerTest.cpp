@@ -128,13 +128,13 @@ class Player : public WindowTest {
 };
 
 std::string SamplePath(const char* name) {
-  const std::string dir = flicwriter::SamplesDir();
+  const std::string dir = testsupport::SamplesDir();
   return dir.empty() ? "" : dir + "/" + name;
 }
 
 #define SAMPLE_OR_SKIP(var, name)           \
   const std::string var = SamplePath(name); \
-  if (var.empty()) GTEST_SKIP() << "no samples folder (see tests/support/FlicWriter.h)"
+  if (var.empty()) return testsupport::MissingSamples()
 
 TEST_F(Player, ShowsTheFileInAWindowTitledWithItsStateAndWithTheControlsIcon) {
   SAMPLE_OR_SKIP(path, "real/2422.flc");
@@ -210,7 +210,7 @@ TEST_F(Player, KeysAndClicksDriveTheControl) {
 
 TEST_F(Player, QuitsAtTheEndOfALimitedPlayAndWritesTheScreenshot) {
   SAMPLE_OR_SKIP(path, "real/2422.flc");
-  flicwriter::TempFile png(flicwriter::Bytes{}, ".png");
+  testsupport::TempFile png(flicwriter::Bytes{}, ".png");
   WindowedPlayerOptions options;
   options.path = path;
   options.speed = 1;
@@ -232,7 +232,7 @@ TEST_F(Player, QuitsAtTheEndOfALimitedPlayAndWritesTheScreenshot) {
 }
 
 TEST_F(Player, WithoutAFileItPlaysTheDemo) {
-  flicwriter::TempFile png(flicwriter::Bytes{}, ".png");
+  testsupport::TempFile png(flicwriter::Bytes{}, ".png");
   WindowedPlayerOptions options;
   options.loops = 1;
   options.speed = 1;
@@ -243,7 +243,7 @@ TEST_F(Player, WithoutAFileItPlaysTheDemo) {
   ASSERT_EQ(decoded.width, app::kDemoWidth);
   ASSERT_EQ(decoded.height, app::kDemoHeight);
   // One loop ends on frame 1 again, through the ring frame.
-  flicwriter::TempFile demo(app::DemoAnimation());
+  testsupport::TempFile demo(app::DemoAnimation());
   const Picture expected = FrameOf(demo.path(), 1);
   int differ = 0;
   for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
@@ -255,7 +255,7 @@ TEST_F(Player, WithoutAFileItPlaysTheDemo) {
 }
 
 TEST_F(Player, AMissingOrDamagedFileIsRefusedWithTheMessageOfInfo) {
-  const std::string samples = flicwriter::SamplesDir();
+  const std::string samples = testsupport::SamplesDir();
   struct Case {
     const char* what;
     std::string path;
@@ -286,7 +286,7 @@ TEST_F(Player, PlaysItsSoundOrGoesOnWithoutIt) {
   const std::string output = soundtest::DiskAudio(&why);
   if (output.empty()) GTEST_SKIP() << "SDL's disk audio driver is not available: " << why;
   const std::vector<std::int16_t> burst = soundtest::Burst(880, 0.3, 10000);
-  flicwriter::TempFile wav(soundtest::DeviceWav(burst), ".wav");
+  testsupport::TempFile wav(soundtest::DeviceWav(burst), ".wav");
   struct Case {
     const char* what;
     std::string sound;
@@ -398,7 +398,7 @@ TEST(Demo, IsALoopOfByteRunAndLineSkippingDeltaFramesWithAPaletteChange) {
   EXPECT_GT(0x10000 - firstOp, 20) << "skips only " << (0x10000 - firstOp) << " lines";
 
   // The palette changes half-way, and the ring frame brings back frame 1.
-  flicwriter::TempFile demo(bytes);
+  testsupport::TempFile demo(bytes);
   const std::vector<tools::FrameDigest> digests = tools::FrameMd5(demo.path());
   ASSERT_EQ(digests.size(), static_cast<std::size_t>(app::kDemoFrames) + 1);
   EXPECT_EQ(digests[app::kDemoPaletteFrame - 2].paletteMd5, digests[0].paletteMd5);

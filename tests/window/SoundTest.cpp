@@ -44,7 +44,7 @@ class SdlSound : public ::testing::Test {
 
 TEST_F(SdlSound, PlaysTheSamplesOfTheWavFile) {
   const std::vector<std::int16_t> burst = Burst(440, 0.25, 12000);
-  flicwriter::TempFile wav(DeviceWav(burst), ".wav");
+  testsupport::TempFile wav(DeviceWav(burst), ".wav");
   BOOL started = 0;
   const std::vector<std::int16_t> heard = PlayAndListen(wav.path(), 0.8, &started);
   EXPECT_TRUE(started);
@@ -65,7 +65,7 @@ TEST_F(SdlSound, ConvertsOtherFormatsToTheDevice) {
   for (int i = 0; i < static_cast<int>(kSeconds * kRate); ++i)
     data.push_back(
         static_cast<std::uint8_t>(128 + std::lround(100 * std::sin(2 * kPi * kHz * i / kRate))));
-  flicwriter::TempFile wav(Wav(kRate, 1, 8, data), ".wav");
+  testsupport::TempFile wav(Wav(kRate, 1, 8, data), ".wav");
   const std::vector<std::int16_t> heard = PlayAndListen(wav.path(), 1.2);
 
   std::vector<std::int16_t> left, right;
@@ -106,8 +106,8 @@ TEST_F(SdlSound, ConvertsOtherFormatsToTheDevice) {
 TEST_F(SdlSound, ANewSoundReplacesTheOnePlaying) {
   const std::vector<std::int16_t> longOne = Burst(440, 3.0, 12000);
   const std::vector<std::int16_t> shortOne = Burst(1000, 0.2, 6000);
-  flicwriter::TempFile first(DeviceWav(longOne), ".wav");
-  flicwriter::TempFile second(DeviceWav(shortOne), ".wav");
+  testsupport::TempFile first(DeviceWav(longOne), ".wav");
+  testsupport::TempFile second(DeviceWav(shortOne), ".wav");
   const std::int64_t from = FileSize(output_);
   ASSERT_TRUE(platform::PlaySound(first.path().c_str(), {}, platform::SND_ASYNC));
   ASSERT_TRUE(platform::PlaySound(second.path().c_str(), {}, platform::SND_ASYNC));
@@ -122,11 +122,11 @@ TEST_F(SdlSound, ANewSoundReplacesTheOnePlaying) {
 // Nothing heard, nothing printed, FALSE returned; and what was playing stops.
 TEST_F(SdlSound, ASoundThatCannotBePlayedIsSilence) {
   const std::vector<std::int16_t> tone = Burst(440, 3.0, 12000);
-  flicwriter::TempFile playing(DeviceWav(tone), ".wav");
-  flicwriter::TempFile text(flicwriter::Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, ".wav");
+  testsupport::TempFile playing(DeviceWav(tone), ".wav");
+  testsupport::TempFile text(flicwriter::Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, ".wav");
   flicwriter::Bytes header = DeviceWav(Burst(440, 0.1, 100));
   header.resize(30);  // a RIFF header cut inside "fmt "
-  flicwriter::TempFile cut(header, ".wav");
+  testsupport::TempFile cut(header, ".wav");
   struct Case {
     const char* what;
     std::string path;
@@ -158,10 +158,10 @@ TEST_F(SdlSound, ASoundThatCannotBePlayedIsSilence) {
 // The control starts its sound at Play; a sound that cannot be played
 // leaves play to run to its end all the same.
 TEST_F(SdlSound, ControlPlaysItsSoundAndPlayGoesOnWithoutOne) {
-  const std::string samples = flicwriter::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder (see tests/support/FlicWriter.h)";
+  const std::string samples = testsupport::SamplesDir();
+  if (samples.empty()) return testsupport::MissingSamples();
   const std::vector<std::int16_t> burst = Burst(660, 0.3, 9000);
-  flicwriter::TempFile wav(DeviceWav(burst), ".wav");
+  testsupport::TempFile wav(DeviceWav(burst), ".wav");
   struct Case {
     const char* what;
     std::string sound;
@@ -182,10 +182,8 @@ TEST_F(SdlSound, ControlPlaysItsSoundAndPlayGoesOnWithoutOne) {
     player.SetPlayFrames(10);
     const std::int64_t from = FileSize(output_);
     player.Play();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (player.GetStatus() != ZoetraStatus::Loaded && std::chrono::steady_clock::now() < end)
-      platform::Application->HandleMessage(20);
-    EXPECT_EQ(player.GetStatus(), ZoetraStatus::Loaded) << "play did not end";
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return player.GetStatus() == ZoetraStatus::Loaded; }))
+        << "play did not end";
     EXPECT_EQ(player.GetCurrentFrame(), 10);
     ASSERT_TRUE(WaitForOutput(output_, from, BytesFor(0.8)));
     const std::vector<std::int16_t> heard = ReadSamples(output_, from);

@@ -31,7 +31,8 @@
 namespace windowtest {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(10);
+using testsupport::kDeadline;
+using testsupport::PumpUntil;
 
 // The frame the control's surface holds, through its colour table: the
 // picture a window must show.
@@ -68,16 +69,6 @@ inline int CountDifferences(const Picture& shown, const Picture& expected, std::
     }
   }
   return differ;
-}
-
-// Runs the UI (events and hand-overs) until done() or the deadline.
-inline bool PumpUntil(const std::function<bool()>& done, Clock::duration deadline = kDeadline) {
-  const auto end = Clock::now() + deadline;
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    platform::Application->HandleMessage(20);
-  }
-  return true;
 }
 
 // Tests of one X display take turns: a window of one test must not lie
@@ -125,7 +116,7 @@ class WindowTest : public ::testing::Test {
   }
 
   std::string Sample(const char* name) {
-    const std::string dir = flicwriter::SamplesDir();
+    const std::string dir = testsupport::SamplesDir();
     return dir.empty() ? "" : dir + "/" + name;
   }
 

@@ -20,11 +20,10 @@
 #include "tests/writer/ReferenceDecoder.h"
 
 using namespace flicwriter;
+using namespace testsupport;
 
 namespace {
 
-unsigned U16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-std::uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
 
 // Deterministic pictures with long runs, short runs and noise, so every
 // packet kind and every limit (127, 128, skip 255) is met.
@@ -102,17 +101,17 @@ TEST(FlicWriter, FlcHeaderFields) {
   w.AddImageFrame(a).AddImageFrame(Changed(a, 2)).AddRingFrame();
   const Bytes b = w.Build();
   ASSERT_GE(b.size(), 128u);
-  EXPECT_EQ(U32(b, 0), b.size());
-  EXPECT_EQ(U16(b, 4), 0xAF12u);
-  EXPECT_EQ(U16(b, 6), 2u);  // the ring frame is not counted
-  EXPECT_EQ(U16(b, 8), 7u);
-  EXPECT_EQ(U16(b, 10), 5u);
-  EXPECT_EQ(U16(b, 12), 8u);
-  EXPECT_EQ(U32(b, 16), 40u);
-  EXPECT_EQ(U32(b, 80), 128u);
-  EXPECT_EQ(U32(b, 84), w.FrameOffset(1));
+  EXPECT_EQ(Peek32(b, 0), static_cast<std::int32_t>(b.size()));
+  EXPECT_EQ(Peek16(b, 4), 0xAF12u);
+  EXPECT_EQ(Peek16(b, 6), 2u);  // the ring frame is not counted
+  EXPECT_EQ(Peek16(b, 8), 7u);
+  EXPECT_EQ(Peek16(b, 10), 5u);
+  EXPECT_EQ(Peek16(b, 12), 8u);
+  EXPECT_EQ(Peek32(b, 16), 40);
+  EXPECT_EQ(Peek32(b, 80), 128);
+  EXPECT_EQ(Peek32(b, 84), w.FrameOffset(1));
   EXPECT_EQ(w.FrameOffset(0), 128);
-  EXPECT_EQ(U16(b, 128 + 4), 0xF1FAu);
+  EXPECT_EQ(Peek16(b, 128 + 4), 0xF1FAu);
 }
 
 TEST(FlicWriter, FliHeaderFields) {
@@ -120,15 +119,15 @@ TEST(FlicWriter, FliHeaderFields) {
   FlicWriter w(6, 4, /*fliLayout=*/true);
   w.AddImageFrame(a).AddImageFrame(Changed(a, 4)).AddImageFrame(Changed(a, 5)).AddRingFrame();
   const Bytes b = w.Build();
-  EXPECT_EQ(U32(b, 0), b.size());
-  EXPECT_EQ(U16(b, 4), 0xAF11u);
-  EXPECT_EQ(U16(b, 6), 3u);
-  EXPECT_EQ(U32(b, 16), 5u);
-  EXPECT_EQ(U32(b, 80), 0u);
-  EXPECT_EQ(U32(b, 84), 0u);
+  EXPECT_EQ(Peek32(b, 0), static_cast<std::int32_t>(b.size()));
+  EXPECT_EQ(Peek16(b, 4), 0xAF11u);
+  EXPECT_EQ(Peek16(b, 6), 3u);
+  EXPECT_EQ(Peek32(b, 16), 5);
+  EXPECT_EQ(Peek32(b, 80), 0);
+  EXPECT_EQ(Peek32(b, 84), 0);
   EXPECT_EQ(w.FrameOffset(0), 128);
   // Later frames of the FLI layout are DELTA_FLI.
-  EXPECT_EQ(U16(b, w.FrameOffset(1) + 16 + 4), 12u);
+  EXPECT_EQ(Peek16(b, w.FrameOffset(1) + 16 + 4), 12u);
 }
 
 TEST(FlicWriter, OverridesLandAsGiven) {
@@ -143,20 +142,20 @@ TEST(FlicWriter, OverridesLandAsGiven) {
   f.chunkCountOverride = 300;
   w.AddFrame(f).AppendRaw({0xDE, 0xAD});
   const Bytes b = w.Build();
-  EXPECT_EQ(U32(b, 0), 77u);
-  EXPECT_EQ(U16(b, 4), 0x1234u);
-  EXPECT_EQ(U16(b, 6), 9u);
-  EXPECT_EQ(U16(b, 12), 4u);
-  EXPECT_EQ(U32(b, 16), 1234u);
-  EXPECT_EQ(U32(b, 80), 0xFFFFFFFFu);
-  EXPECT_EQ(U32(b, 84), 0x12345u);
+  EXPECT_EQ(Peek32(b, 0), 77);
+  EXPECT_EQ(Peek16(b, 4), 0x1234u);
+  EXPECT_EQ(Peek16(b, 6), 9u);
+  EXPECT_EQ(Peek16(b, 12), 4u);
+  EXPECT_EQ(Peek32(b, 16), 1234);
+  EXPECT_EQ(Peek32(b, 80), -1);
+  EXPECT_EQ(Peek32(b, 84), 0x12345);
   // The bytes are placed as if nothing were forced.
   ASSERT_EQ(b.size(), 128u + 16 + 6 + 6 + 2);
-  EXPECT_EQ(U32(b, 128), 5u);
-  EXPECT_EQ(U16(b, 132), 0xABCDu);
-  EXPECT_EQ(U16(b, 134), 300u);
-  EXPECT_EQ(U32(b, 144), 0xFFFFFFF0u);
-  EXPECT_EQ(U32(b, 150), 6u);
+  EXPECT_EQ(Peek32(b, 128), 5);
+  EXPECT_EQ(Peek16(b, 132), 0xABCDu);
+  EXPECT_EQ(Peek16(b, 134), 300u);
+  EXPECT_EQ(Peek32(b, 144), -16);
+  EXPECT_EQ(Peek32(b, 150), 6);
   EXPECT_EQ(b[156], 0xDE);
   EXPECT_EQ(b[157], 0xAD);
   EXPECT_EQ(w.FrameOffset(1), 156);
@@ -166,15 +165,15 @@ TEST(FlicWriter, OverridesLandAsGiven) {
 TEST(FlicWriter, DefaultsWithFewFrames) {
   const Bytes none = FlicWriter(2, 2).Build();
   EXPECT_EQ(none.size(), 128u);
-  EXPECT_EQ(U32(none, 0), 128u);
-  EXPECT_EQ(U16(none, 6), 0u);
-  EXPECT_EQ(U32(none, 84), 128u);
+  EXPECT_EQ(Peek32(none, 0), 128);
+  EXPECT_EQ(Peek16(none, 6), 0u);
+  EXPECT_EQ(Peek32(none, 84), 128);
 
   FlicWriter one(2, 2);
   one.AddImageFrame(Image(2, 2, 1));
   const Bytes b = one.Build();
-  EXPECT_EQ(U16(b, 6), 1u);
-  EXPECT_EQ(U32(b, 84), 128u);  // with one frame, oframe2 names frame 1
+  EXPECT_EQ(Peek16(b, 6), 1u);
+  EXPECT_EQ(Peek32(b, 84), 128);  // with one frame, oframe2 names frame 1
 }
 
 TEST(FlicWriter, FrameAndChunkSizesAddUp) {
@@ -273,7 +272,7 @@ TEST(FlicWriter, EveryChunkTypeDecodesInTheControl) {
 // decoded by the control to the same picture and colours.
 TEST(FlicWriter, SampleFramesWrittenAgainDecodeTheSame) {
   const std::string samples = SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  if (samples.empty()) return testsupport::MissingSamples();
   for (const char* name : {"real/a.fli", "real/2422.flc", "real/hopper.fli", "real/lena.fli",
                            "generated/smptebars_640x480.flc"}) {
     SCOPED_TRACE(name);
@@ -397,7 +396,7 @@ TEST(FlicWriter, PaletteChunks) {
   const Chunk c = Chunk::Color64({p1, p2});
   EXPECT_EQ(c.type, 11);
   ASSERT_EQ(c.data.size(), 2u + 2 + 9 + 2 + 768);
-  EXPECT_EQ(U16(c.data, 0), 2u);
+  EXPECT_EQ(Peek16(c.data, 0), 2u);
   EXPECT_EQ(c.data[2], 2);
   EXPECT_EQ(c.data[3], 3);
   EXPECT_EQ(c.data[4], 1);
@@ -413,9 +412,9 @@ TEST(FlicWriter, PStampIsAStampWithOneSubChunk) {
   const Chunk c = Chunk::PStamp();
   EXPECT_EQ(c.type, 18);
   ASSERT_GE(c.data.size(), 12u);
-  const unsigned h = U16(c.data, 0), w = U16(c.data, 2);
-  EXPECT_EQ(U32(c.data, 6), c.data.size() - 6);  // the sub-chunk fills the rest
-  EXPECT_EQ(U32(c.data, 6), 6 + h * w);
+  const int h = Peek16(c.data, 0), w = Peek16(c.data, 2);
+  EXPECT_EQ(Peek32(c.data, 6), static_cast<std::int32_t>(c.data.size()) - 6);  // the sub-chunk fills the rest
+  EXPECT_EQ(Peek32(c.data, 6), 6 + h * w);
 }
 
 TEST(FlicWriter, MisuseIsRefused) {
@@ -434,12 +433,9 @@ TEST(FlicWriter, WriteToAndTempFile) {
     TempFile t(b, ".fli");
     path = t.path();
     EXPECT_EQ(path.substr(path.size() - 4), ".fli");
-    std::ifstream in(path, std::ios::binary);
-    const Bytes got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(got, b);
+    EXPECT_EQ(ReadFileBytes(path), b);
     ASSERT_TRUE(w.WriteTo(path));
-    std::ifstream again(path, std::ios::binary);
-    EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), b);
+    EXPECT_EQ(ReadFileBytes(path), b);
   }
   struct stat st;
   EXPECT_NE(stat(path.c_str(), &st), 0) << "TempFile left " << path;
