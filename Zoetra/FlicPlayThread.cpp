@@ -28,11 +28,13 @@ void TFlicPlayThread::Execute() {
                                      : Mode::LoopLimit;
   try {
     while (PassAllowed(mode)) {
-      Deadline = static_cast<std::int32_t>(GetTickCount() +
-                                           static_cast<DWORD>(Delay));
+      // Taken before the frame call, so the frame's own time counts
+      // towards the period; time lost to a slow frame is not made up.
+      Deadline = GetTickMicroseconds() + std::int64_t{Delay} * 1000;
       RenderFlic();
       StepCounters(mode);
-      WaitForDeadline();
+      // Sleeps; Stop, Pause, Eject and destruction wake it at once.
+      WaitUntil(Deadline);
     }
   } catch (...) {
     // A frame that failed ends play; the end-of-play steps still run.
@@ -58,20 +60,6 @@ void TFlicPlayThread::StepCounters(Mode mode) {
   if (mode != Mode::FrameLimit && Frame > FlicFrames) {
     Frame = 1;
     ++Loop;
-  }
-}
-
-// Polls the tick count, giving up the time slice between polls, until the
-// deadline has passed. The comparison is taken on the wrapping difference,
-// so a deadline near the tick count's sign change cannot stall play.
-void TFlicPlayThread::WaitForDeadline() {
-  for (;;) {
-    const auto remaining =
-        static_cast<std::int32_t>(static_cast<DWORD>(Deadline) - GetTickCount());
-    if (remaining > 0 && !Terminated()) Sleep(0);
-    const auto past =
-        static_cast<std::int32_t>(GetTickCount() - static_cast<DWORD>(Deadline));
-    if (past > 0 || Terminated()) return;
   }
 }
 

@@ -18,7 +18,9 @@ class TFlicPlayThread : public platform::TThread {
 
   TZoetra* Player;
   std::int32_t Delay;
-  std::int32_t Deadline = 0;
+  // When the next frame may start, on GetTickMicroseconds: Delay ms after
+  // the start of the frame before.
+  std::int64_t Deadline = 0;
   std::int32_t Frame;
   std::int32_t Loop;
   std::int32_t PlayFrames;
@@ -32,7 +34,6 @@ class TFlicPlayThread : public platform::TThread {
   enum class Mode { FrameLimit, Endless, LoopLimit };
   bool PassAllowed(Mode mode) const;
   void StepCounters(Mode mode);
-  void WaitForDeadline();
   void RenderFlic();
   void PaintFlic();
 };

@@ -1,8 +1,8 @@
 // The play rhythm: a 320 x 200 animation played through the control at a
-// Speed of 20 and 40 ms for a few hundred frames. Each Paint is stamped on
-// the UI thread; the counters give the mean, best and worst period between
-// frames against the asked delay, and the processor time the process spent
-// during the play (the play thread's wait polls the clock on purpose).
+// Speed of 10, 20 and 40 ms for a few hundred frames. Each Paint is stamped
+// on the UI thread; the counters give the mean, best and worst period
+// between frames against the asked delay, and the processor time the
+// process spent during the play (cpu_per_wall: the share of one core).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -120,9 +120,12 @@ void BM_PlayRhythm(benchmark::State& state) {
   state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
 }
 
-// Speed 20 and 40 ms, 4 loops of 50 frames (200 frames) each.
+// Speed 0 (each frame as soon as the one before is done), 10, 20 and 40
+// ms, 4 loops of 50 frames (200 frames) each.
 BENCHMARK(BM_PlayRhythm)
     ->ArgNames({"speed", "loops"})
+    ->Args({0, 4})
+    ->Args({10, 4})
     ->Args({20, 4})
     ->Args({40, 4})
     ->Iterations(1)

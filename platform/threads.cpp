@@ -1,4 +1,5 @@
-// TThread, the hand-over queue to the UI thread, the tick clock and Sleep.
+// TThread, the hand-over queue to the UI thread, the tick clock, Sleep and
+// the thread's own timed wait.
 //
 // A hand-over lives on the stack of the thread that calls Synchronize; the
 // queue holds pointers to them in the order queued. The UI thread takes
@@ -10,6 +11,8 @@
 // the derived object is complete; a class whose Execute needs its own
 // fields passes createSuspended and calls Resume when it is ready.
 #include "platform/threads.h"
+
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <deque>
@@ -154,7 +157,7 @@ void TThread::Resume() {
       thread_ = std::thread([this] { Run(); });
       return;
     }
-    resumed_.notify_all();
+    state_changed_.notify_all();
   }
   // A hand-over this thread queued before its Suspend may run now.
   SyncQueue& queue = Queue();
@@ -168,7 +171,15 @@ void TThread::Resume() {
 
 void TThread::Suspend() {
   std::lock_guard lock(mutex_);
-  if (!abandoned_.load()) suspended_ = true;
+  if (abandoned_.load()) return;
+  suspended_ = true;
+  state_changed_.notify_all();  // a WaitUntil stops where it is
+}
+
+void TThread::Terminate() {
+  std::lock_guard lock(mutex_);
+  terminated_.store(true);
+  state_changed_.notify_all();
 }
 
 bool TThread::Suspended() const {
@@ -189,7 +200,7 @@ void TThread::Abandon() {
       ThreadStarted();
       thread_ = std::thread([this] { Run(); });
     } else {
-      resumed_.notify_all();
+      state_changed_.notify_all();
     }
   }
   // From here on the thread may run out and delete itself: only the
@@ -238,6 +249,9 @@ bool TThread::WaitForAllThreads(int timeoutMs) {
 void TThread::Run() {
   { std::lock_guard lock(mutex_); }  // thread_ is assigned
   t_current = this;
+  // The kernel may let a timed wait run late by the thread's timer slack
+  // (50 us by default); a frame wait wants its deadline, not a later one.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   try {
     Execute();
   } catch (...) {
@@ -260,7 +274,19 @@ void TThread::Run() {
 
 void TThread::WaitWhileSuspended() {
   std::unique_lock lock(mutex_);
-  resumed_.wait(lock, [this] { return !suspended_ || abandoned_.load(); });
+  state_changed_.wait(lock, [this] { return !suspended_ || abandoned_.load(); });
+}
+
+bool TThread::WaitUntil(std::int64_t deadline) {
+  const Clock::time_point until{std::chrono::microseconds(deadline)};
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    state_changed_.wait(lock, [this] { return !suspended_ || abandoned_.load(); });
+    if (terminated_.load()) return false;
+    if (Clock::now() >= until) return true;
+    // Woken early (a Suspend, a Resume, or for no reason): look again.
+    state_changed_.wait_until(lock, until);
+  }
 }
 
 void TThread::Synchronize(const std::function<void()>& method) {
@@ -367,6 +393,12 @@ DWORD GetTickCount() {
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       Clock::now().time_since_epoch());
   return static_cast<DWORD>(static_cast<std::uint64_t>(now.count()));
+}
+
+std::int64_t GetTickMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             Clock::now().time_since_epoch())
+      .count();
 }
 
 void Sleep(DWORD milliseconds) {

@@ -7,9 +7,9 @@
 // the UI thread itself, Synchronize runs the call at once.
 //
 // Suspension is cooperative: Suspend takes effect where the thread next
-// calls Synchronize or Sleep, and blocks it there until Resume. A hand-over
-// that a suspended thread queued before it was suspended is not run until
-// it is resumed. Abandon drops every hand-over of the thread for good
+// calls Synchronize, Sleep or WaitUntil, and blocks it there until Resume.
+// A hand-over that a suspended thread queued before it was suspended is not
+// run until it is resumed. Abandon drops every hand-over of the thread for good
 // (queued ones and later ones return without running), terminates it and
 // lets it run out.
 #pragma once
@@ -37,7 +37,8 @@ class ZOETRA_API TThread {
   void Resume();
   void Suspend();
   bool Suspended() const;
-  void Terminate() { terminated_.store(true); }
+  // Also ends a WaitUntil under way at once.
+  void Terminate();
   bool Terminated() const { return terminated_.load(); }
   void Abandon();
   bool Abandoned() const { return abandoned_.load(); }
@@ -59,6 +60,13 @@ class ZOETRA_API TThread {
   virtual void Execute() = 0;
   virtual void DoTerminate() {}
   void Synchronize(const std::function<void()>& method);
+  // Sleeps until GetTickMicroseconds() reaches deadline (at once when it
+  // already has). Terminate and Abandon end the wait at once; a Suspend
+  // wakes it and holds the thread there until Resume, after which it goes
+  // on waiting for the same deadline. True when the deadline was reached,
+  // false when the thread was terminated. Only from the thread's own
+  // Execute.
+  bool WaitUntil(std::int64_t deadline);
 
  private:
   void Run();
@@ -68,7 +76,8 @@ class ZOETRA_API TThread {
 
   std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable resumed_;
+  // Signalled whenever suspended_, terminated_ or abandoned_ changes.
+  std::condition_variable state_changed_;
   bool started_ = false;
   bool suspended_ = false;
   std::atomic<bool> terminated_{false};
@@ -83,8 +92,10 @@ class ZOETRA_API TThread {
 ZOETRA_API bool CheckSynchronize(int timeoutMs = 0);
 ZOETRA_API bool IsUIThread();
 
-// Milliseconds from a monotonic clock, 32 bits, wrapping.
+// Milliseconds from the monotonic clock, 32 bits, wrapping.
 ZOETRA_API DWORD GetTickCount();
+// Microseconds from the same clock, 64 bits (it does not wrap).
+ZOETRA_API std::int64_t GetTickMicroseconds();
 // Sleep(0) gives up the time slice. Called by a TThread, it is also where a
 // Suspend takes effect.
 ZOETRA_API void Sleep(DWORD milliseconds);

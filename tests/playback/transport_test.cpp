@@ -417,6 +417,52 @@ TEST_F(Transport, EjectOpenOrDestroyWhilePlayingStopsFirst) {
   }
 }
 
+enum class Cut { Stop, PauseResumeStop, Eject, PauseEject, Destroy };
+
+TEST_F(Transport, ALongFrameDelayIsCutShortByTheTransport) {
+  // A minute a frame: the play thread sleeps out its delay after the first
+  // frame, and every way of ending or pausing the play must wake it.
+  const std::pair<Cut, const char*> cases[] = {
+      {Cut::Stop, "Stop"},
+      {Cut::PauseResumeStop, "Pause, Resume, Stop"},
+      {Cut::Eject, "Eject"},
+      {Cut::PauseEject, "Pause, Eject"},
+      {Cut::Destroy, "destruction"},
+  };
+  for (const auto& [how, name] : cases) {
+    SCOPED_TRACE(name);
+    Player p(host, file.path());
+    std::shared_ptr<PaintLog> log = p.shared_log();
+    TZoetra& z = *p.control;
+    z.SetSpeed(60000);
+    z.Play();
+    ASSERT_TRUE(p.PumpUntilPaints(1));
+
+    const auto start = std::chrono::steady_clock::now();
+    switch (how) {
+      case Cut::Stop: z.Stop(); break;
+      case Cut::PauseResumeStop:
+        z.Pause();
+        host.PumpFor(50);
+        z.Resume();
+        // The deadline stays where it was: a minute away, not now.
+        host.PumpFor(200);
+        EXPECT_EQ(log->paints(), 1);
+        z.Stop();
+        break;
+      case Cut::Eject: z.Eject(); break;
+      case Cut::PauseEject:
+        z.Pause();
+        z.Eject();
+        break;
+      case Cut::Destroy: p.control.reset(); break;
+    }
+    EXPECT_TRUE(platform::TThread::WaitForAllThreads(10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(log->paints(), 1);
+  }
+}
+
 TEST_F(Transport, SettingsChangedDuringPlayWaitForTheNextPlay) {
   Player p(host, file.path());
   TZoetra& z = *p.control;

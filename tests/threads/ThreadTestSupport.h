@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -23,6 +24,7 @@ class LambdaThread : public platform::TThread {
     if (destroyed_) destroyed_->store(true);
   }
   void Sync(const std::function<void()>& method) { Synchronize(method); }
+  bool Wait(std::int64_t deadline) { return WaitUntil(deadline); }
 
  protected:
   void Execute() override { body_(*this); }
