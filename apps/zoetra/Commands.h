@@ -80,9 +80,16 @@ std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path
 // The commands that show frames refuse a damaged file with its first
 // damage; false after Fail.
 bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file);
+// The commands that go on through damage say its first in one warning line
+// on standard error.
+void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file);
 // Sets FileName and opens; false after Fail when the control does not open
 // the file (a platform error, or no file open afterwards).
 bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path);
+
+// Commands that need the picture's pixels refuse a picture of no pixels
+// (a side 0) or one the surface cannot hold (no bitmap); false after Fail.
+bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player);
 
 // Commands that paint into a window of the picture's size refuse pictures
 // whose framebuffer would be absurd (above 64 Mpixels); false after Fail.

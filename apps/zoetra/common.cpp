@@ -144,6 +144,12 @@ bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file) {
   return false;
 }
 
+void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file) {
+  if (!file.report.Damaged()) return;
+  std::fprintf(stderr, "zoetra %s: warning: %s is damaged: %s (zoetra info lists all damage)\n",
+               cmd.name, Quoted(file.path).c_str(), file.report.damage.front().c_str());
+}
+
 bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path) {
   player.FileName = path;
   try {
@@ -155,6 +161,20 @@ bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& pa
   if (!player.GetOpened() || player.GetStatus() != ZoetraStatus::Loaded) {
     Fail(cmd, Quoted(path) + ": the control did not open it (error code " +
                    std::to_string(player.ErrorCode) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player) {
+  const std::string size =
+      std::to_string(player.GetFlicWidth()) + " x " + std::to_string(player.GetFlicHeight());
+  if (player.GetFlicWidth() == 0 || player.GetFlicHeight() == 0) {
+    Fail(cmd, Quoted(player.FileName) + ": a " + size + " picture has no pixels");
+    return false;
+  }
+  if (player.GetSurface().Pixels() == nullptr) {
+    Fail(cmd, Quoted(player.FileName) + ": a " + size + " picture is too large for the surface to hold");
     return false;
   }
   return true;
