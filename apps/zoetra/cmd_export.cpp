@@ -1,30 +1,66 @@
-// zoetra export FILE OUTDIR [--frames A-B]: every frame of one loop as a
-// PNG file, the picture as the control paints it.
+// zoetra export FILE OUT [--frames A-B] ...: every frame of one loop as PNG
+// files in the folder OUT, or as one animated GIF when OUT ends in ".gif".
 //
-// The control sits on a window of the picture's size (in memory); each
-// frame is painted and read back from the window's framebuffer, so the
-// PNG holds what Paint shows: the colour indexes through the surface's
-// colour table.
+// The control decodes on this thread; each frame's colour indexes and
+// colour table are copied off its surface (what Paint shows through the
+// bitmap's colour table) and handed to a small pool of encoder threads.
+// Results come back in frame order and are written here, each file under a
+// temporary name and renamed when complete. A frame that changed nothing
+// is not encoded again.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/Commands.h"
+#include "apps/zoetra/PlayerSupport.h"
+#include "apps/zoetra/tools/EncoderPool.h"
+#include "apps/zoetra/tools/FrameNames.h"
+#include "apps/zoetra/tools/Gif.h"
+#include "apps/zoetra/tools/OutputFile.h"
+#include "apps/zoetra/tools/Picture.h"
 #include "apps/zoetra/tools/Png.h"
-#include "platform/controls.h"
-#include "platform/windows.h"
+#include "apps/zoetra/tools/Progress.h"
 
 namespace app {
 namespace {
 
+namespace fs = std::filesystem;
+using tools::IndexedPicture;
+using Picture = std::shared_ptr<const IndexedPicture>;
+
+constexpr int kExitInterrupted = 130;
+// Frames held in the pool at once: enough to keep every thread busy, and no
+// more than about this many bytes of copies.
+constexpr std::int64_t kHeldBytes = std::int64_t{256} << 20;
+constexpr int kMaxThreads = 8;
+
 struct FrameRange {
   int first = 1;
-  int last = 0;  // 0: the last frame of the file
+  int last = 0;
+};
+
+struct Plan {
+  std::string path;
+  std::string out;
+  bool gif = false;
+  std::optional<tools::FrameNames> names;
+  tools::PngColours colours = tools::PngColours::Paletted;
+  std::int64_t loops = 0;
+  std::int64_t threads = 1;
+  bool force = false;
+  bool rangeGiven = false;
+  FrameRange range;
 };
 
 bool ParseNumber(const std::string& text, int* value) {
@@ -45,108 +81,397 @@ bool ParseRange(const std::string& text, FrameRange* range) {
          ParseNumber(text.substr(dash + 1), &range->last);
 }
 
-std::string FramePath(const std::filesystem::path& dir, int frame) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%04d.png", frame);
-  return (dir / name).string();
+bool EndsWithGif(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
+  return tail == ".gif";
 }
 
-// The control's picture as the window shows it, R, G, B a pixel.
-bool ReadPicture(const TZoetra& player, const platform::TForm& form,
-                 std::vector<std::uint8_t>* rgb) {
-  platform::Framebuffer fb;
-  const int width = player.GetFlicWidth();
-  const int height = player.GetFlicHeight();
-  if (!platform::GetFramebuffer(form.Handle(), &fb) || fb.width < width ||
-      fb.height < height) {
+int DefaultThreads() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, kMaxThreads);
+}
+
+bool ReadPlan(const CommandSpec& cmd, const Arguments& args, Plan* plan) {
+  plan->path = args.positional[0];
+  plan->out = args.positional[1];
+  plan->gif = EndsWithGif(plan->out);
+  plan->force = args.Has("force");
+  plan->threads = DefaultThreads();
+  if (!IntOption(cmd, args, "threads", 1, 64, &plan->threads) ||
+      !IntOption(cmd, args, "loops", 0, 65536, &plan->loops)) {
     return false;
   }
-  rgb->resize(static_cast<std::size_t>(width) * height * 3);
-  std::uint8_t* out = rgb->data();
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* row = fb.pixels + static_cast<std::size_t>(y) * fb.pitch;
-    for (int x = 0; x < width; ++x) {
-      *out++ = static_cast<std::uint8_t>(row[x] >> 16);
-      *out++ = static_cast<std::uint8_t>(row[x] >> 8);
-      *out++ = static_cast<std::uint8_t>(row[x]);
-    }
+  if (plan->gif && (args.Has("rgb") || args.Has("name"))) {
+    Fail(cmd, std::string(args.Has("rgb") ? "--rgb" : "--name") +
+                  " is for PNG frames; a GIF is one file of 256-colour pictures");
+    return false;
+  }
+  if (!plan->gif && args.Has("loops")) {
+    Fail(cmd, "--loops is for a GIF (OUT ending in .gif)");
+    return false;
+  }
+  if (args.Has("rgb")) plan->colours = tools::PngColours::Rgb;
+  const std::string pattern = args.Has("name") ? args.options.at("name") : "frame-%04d.png";
+  std::string error;
+  plan->names = tools::FrameNames::Parse(pattern, &error);
+  if (!plan->names) {
+    Fail(cmd, "--name " + Quoted(pattern) + ": " + error);
+    return false;
+  }
+  plan->rangeGiven = args.Has("frames");
+  if (plan->rangeGiven && !ParseRange(args.options.at("frames"), &plan->range)) {
+    Fail(cmd, "--frames " + Quoted(args.options.at("frames")) + ": not a range A-B or a frame number");
+    return false;
+  }
+  if (plan->rangeGiven && plan->range.first > plan->range.last) {
+    Fail(cmd, "--frames " + args.options.at("frames") + ": the first frame (" +
+                  std::to_string(plan->range.first) + ") comes after the last (" +
+                  std::to_string(plan->range.last) + ")");
+    return false;
+  }
+  if (plan->gif ? !tools::GifAvailable() : !tools::PngAvailable()) {
+    Fail(cmd, plan->gif ? "this build cannot write GIF files (giflib was not found)"
+                        : "this build cannot write PNG files (libpng was not found)");
+    return false;
   }
   return true;
 }
 
-bool MakeDirectory(const CommandSpec& cmd, const std::filesystem::path& dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (!error && std::filesystem::is_directory(dir, error)) return true;
-  Fail(cmd, "cannot create the folder " + Quoted(dir.string()) + ": " +
-                 (error ? error.message() : "a file of that name is in the way"));
+// The frames to write, within the file's.
+bool ResolveRange(const CommandSpec& cmd, const Arguments& args, int frames, Plan* plan) {
+  if (!plan->rangeGiven) plan->range = {1, frames};
+  if (plan->range.first >= 1 && plan->range.last <= frames) return true;
+  Fail(cmd, "--frames " + args.options.at("frames") + ": " + Quoted(plan->path) +
+                " has frames 1 to " + std::to_string(frames));
   return false;
 }
 
-int RunExport(const CommandSpec& cmd, const Arguments& args) {
-  const std::string& path = args.positional[0];
-  const std::filesystem::path dir = args.positional[1];
-  FrameRange range;
-  if (args.Has("frames") && !ParseRange(args.options.at("frames"), &range)) {
-    return Fail(cmd, "--frames " + Quoted(args.options.at("frames")) +
-                          ": not a range A-B or a frame number");
+// Makes the folder (and those on the way); false after Fail.
+bool MakeFolder(const CommandSpec& cmd, const fs::path& dir) {
+  if (dir.empty()) return true;
+  std::error_code error;
+  if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
+    Fail(cmd, Quoted(dir.string()) + " is a file, not a folder");
+    return false;
   }
-  if (!tools::PngAvailable()) {
-    return Fail(cmd, "this build cannot write PNG files (libpng was not found)");
-  }
-  const std::optional<FlicFile> file = LoadFlic(cmd, path);
-  if (!file || !AcceptUndamaged(cmd, *file)) return kExitError;
-  const tools::FileReport& report = file->report;
-  const int frames = report.frames;
-  if (frames == 0) return Fail(cmd, Quoted(path) + " has no frames");
-  if (range.last == 0 && !args.Has("frames")) range.last = frames;
-  if (range.first < 1 || range.first > range.last || range.last > frames) {
-    return Fail(cmd, "--frames " + std::to_string(range.first) + "-" +
-                          std::to_string(range.last) + ": " + Quoted(path) + " has frames 1 to " +
-                          std::to_string(frames));
-  }
-  if (!CheckFormSize(cmd, report.width, report.height)) return kExitError;
-  if (!MakeDirectory(cmd, dir)) return kExitError;
+  fs::create_directories(dir, error);
+  if (!error && fs::is_directory(dir, error)) return true;
+  Fail(cmd, "cannot make the folder " + Quoted(dir.string()) + ": " +
+                (error ? error.message() : "a file on the way has that name"));
+  return false;
+}
 
-  platform::TForm form(nullptr, report.width, report.height, "zoetra export");
-  TZoetra player(nullptr);
-  player.SetParent(&form);
-  form.Show();
-  if (!OpenInPlayer(cmd, player, path)) return kExitError;
+// A target that exists is refused unless --force; a folder in its place
+// always. False after Fail.
+bool CheckTarget(const CommandSpec& cmd, const Plan& plan, const fs::path& target) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(target, error);
+  if (!fs::exists(status)) return true;
+  if (fs::is_directory(status)) {
+    Fail(cmd, Quoted(target.string()) + " is a folder");
+    return false;
+  }
+  if (plan.force) return true;
+  Fail(cmd, Quoted(target.string()) + " exists (--force replaces it)");
+  return false;
+}
 
-  const bool progress = isatty(fileno(stderr)) != 0;
-  const int count = range.last - range.first + 1;
-  std::vector<std::uint8_t> rgb;
-  for (int frame = 1; frame <= range.last; ++frame) {
-    if (frame > 1) player.Step();
-    if (frame < range.first) continue;
-    player.Paint();
-    if (!ReadPicture(player, form, &rgb)) {
-      return Fail(cmd, "frame " + std::to_string(frame) + ": the window holds no picture");
+std::vector<std::string> Targets(const Plan& plan) {
+  if (plan.gif) return {plan.out};
+  std::vector<std::string> targets;
+  for (int frame = plan.range.first; frame <= plan.range.last; ++frame) {
+    targets.push_back((fs::path(plan.out) / plan.names->Name(frame)).string());
+  }
+  return targets;
+}
+
+// Everything about the output that can be known before the work: folders
+// made, no target in the way, and a file can be created where the first
+// goes. False after Fail.
+bool PrepareOutput(const CommandSpec& cmd, const Plan& plan, const std::vector<std::string>& targets) {
+  if (plan.gif && fs::is_directory(plan.out)) {
+    Fail(cmd, Quoted(plan.out) + " is a folder");
+    return false;
+  }
+  const fs::path folder = plan.gif ? fs::path(plan.out).parent_path() : fs::path(plan.out);
+  if (!MakeFolder(cmd, folder)) return false;
+  for (const std::string& target : targets) {
+    if (!CheckTarget(cmd, plan, target)) return false;
+  }
+  tools::OutputFile probe;
+  std::string error;
+  if (!probe.Create(targets.front(), &error)) {
+    Fail(cmd, error);
+    return false;
+  }
+  return true;
+}
+
+// A frame handed to the pool, in frame order.
+struct Job {
+  int frame = 0;
+  bool unchanged = false;  // the same indexes and colours as the frame before
+  Picture picture;
+};
+
+// The encoder-side work and the in-order writing of one output kind.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual tools::EncoderPool::Task Encode(const Job& job, const Picture& previous) = 0;
+  // Writes the job's result; false with *error on failure.
+  virtual bool Write(const Job& job, tools::Encoded encoded, std::string* error) = 0;
+  virtual bool Finish(std::string* error) = 0;
+  virtual std::int64_t Bytes() const = 0;
+  virtual std::string Written(int frames) const = 0;
+};
+
+class PngSink : public Sink {
+ public:
+  PngSink(const Plan& plan, std::vector<std::string> targets)
+      : plan_(plan), targets_(std::move(targets)) {}
+
+  tools::EncoderPool::Task Encode(const Job& job, const Picture&) override {
+    if (job.unchanged) return [] { return tools::Encoded{}; };
+    return [picture = job.picture, colours = plan_.colours] {
+      tools::Encoded encoded;
+      tools::EncodePng(*picture, colours, &encoded.bytes, &encoded.error);
+      return encoded;
+    };
+  }
+
+  bool Write(const Job& job, tools::Encoded encoded, std::string* error) override {
+    if (!job.unchanged) last_ = std::move(encoded.bytes);
+    const std::string& target = targets_[static_cast<std::size_t>(job.frame - plan_.range.first)];
+    if (!tools::WriteWholeFile(target, last_, plan_.force, error)) return false;
+    bytes_ += static_cast<std::int64_t>(last_.size());
+    return true;
+  }
+
+  bool Finish(std::string*) override { return true; }
+  std::int64_t Bytes() const override { return bytes_; }
+  std::string Written(int frames) const override {
+    return std::to_string(frames) + " frames as PNG files in " + Quoted(plan_.out);
+  }
+
+ private:
+  const Plan& plan_;
+  std::vector<std::string> targets_;
+  std::vector<std::uint8_t> last_;  // the last frame encoded
+  std::int64_t bytes_ = 0;
+};
+
+class GifSink : public Sink {
+ public:
+  GifSink(const Plan& plan, int speedMs) : plan_(plan), speedMs_(speedMs), gif_(&file_) {}
+
+  bool Create(std::string* error) { return file_.Create(plan_.out, error); }
+
+  tools::EncoderPool::Task Encode(const Job& job, const Picture& previous) override {
+    // The global colours are the first frame's.
+    if (!previous) global_ = job.picture->colours;
+    if (job.unchanged) return [] { return tools::Encoded{}; };
+    return [picture = job.picture, previous, global = global_] {
+      const tools::GifRegion region =
+          previous ? tools::ChangedRegion(*previous, *picture)
+                   : tools::GifRegion{0, 0, picture->width, picture->height};
+      tools::Encoded encoded;
+      // An empty region (only unused colours changed) is an unchanged frame.
+      if (!region.Empty()) tools::EncodeGifImage(*picture, region, global, &encoded.bytes, &encoded.error);
+      return encoded;
+    };
+  }
+
+  bool Write(const Job& job, tools::Encoded encoded, std::string* error) override {
+    if (!started_) {
+      started_ = true;
+      const IndexedPicture& first = *job.picture;
+      if (!gif_.Start(first.width, first.height, global_, static_cast<int>(plan_.loops), error)) {
+        return false;
+      }
     }
+    if (encoded.bytes.empty()) {
+      gif_.AddUnchangedFrame(speedMs_);
+      return true;
+    }
+    return gif_.AddFrame(std::move(encoded.bytes), job.picture, speedMs_, error);
+  }
+
+  bool Finish(std::string* error) override {
+    return gif_.Finish(error) && file_.Commit(plan_.force, error);
+  }
+  std::int64_t Bytes() const override { return file_.Size(); }
+  std::string Written(int frames) const override {
+    return std::to_string(frames) + " frames as " + Quoted(plan_.out);
+  }
+
+ private:
+  const Plan& plan_;
+  int speedMs_;
+  tools::OutputFile file_;
+  tools::GifAnimation gif_;
+  tools::Colours global_{};
+  bool started_ = false;
+};
+
+// Decodes frames first to last on this thread, encodes them on the pool's
+// and writes them in order. Returns the exit status, after Fail if need be.
+class Exporter {
+ public:
+  Exporter(const CommandSpec& cmd, const Plan& plan, TZoetra& player, Sink& sink)
+      : cmd_(cmd),
+        plan_(plan),
+        player_(player),
+        sink_(sink),
+        pool_(static_cast<int>(plan.threads), Capacity(plan, player)),
+        progress_(stderr, isatty(fileno(stderr)) != 0, plan.range.last - plan.range.first + 1) {}
+
+  int Run() {
+    Picture previous;
+    for (int frame = 1; frame <= plan_.range.last; ++frame) {
+      if (frame > 1) player_.RenderNextFrame();
+      if (frame < plan_.range.first) continue;
+      if (InterruptGuard::Interrupted()) return Interrupted();
+      Job job{frame, false, std::make_shared<const IndexedPicture>(tools::CopyPicture(player_))};
+      if (previous && *job.picture == *previous) job = Job{frame, true, previous};
+      if (!TakeResults(false)) return kExitError;
+      pool_.Submit(sink_.Encode(job, frame == plan_.range.first ? Picture{} : previous));
+      jobs_.push_back(job);
+      previous = job.picture;
+    }
+    if (!TakeResults(true)) return kExitError;
+    if (InterruptGuard::Interrupted()) return Interrupted();
     std::string error;
-    if (!tools::WritePng(FramePath(dir, frame), report.width, report.height, rgb.data(),
-                         &error)) {
-      if (progress) std::fputc('\n', stderr);
-      return Fail(cmd, error);
-    }
-    if (progress) std::fprintf(stderr, "\rexporting frame %d/%d", frame - range.first + 1, count);
+    if (!sink_.Finish(&error)) return Failed(error);
+    progress_.Clear();
+    std::fprintf(stderr, "zoetra %s: wrote %s, %lld bytes, in %.2f s\n", cmd_.name,
+                 sink_.Written(progress_.Done()).c_str(), static_cast<long long>(sink_.Bytes()),
+                 progress_.Seconds());
+    return kExitOk;
   }
-  if (progress) std::fputc('\n', stderr);
-  return kExitOk;
+
+ private:
+  static int Capacity(const Plan& plan, const TZoetra& player) {
+    const std::int64_t frameBytes =
+        std::max<std::int64_t>(std::int64_t{player.GetFlicWidth()} * player.GetFlicHeight(), 1);
+    const std::int64_t byMemory = std::max<std::int64_t>(kHeldBytes / frameBytes, 1);
+    return static_cast<int>(std::min<std::int64_t>(plan.threads * 2 + 2, byMemory));
+  }
+
+  // Writes the results that are ready, and waits for more while the pool
+  // is full; with all, every one left.
+  bool TakeResults(bool all) {
+    while (pool_.Pending() > 0 && (all || pool_.Full() || pool_.NextReady())) {
+      tools::Encoded encoded = pool_.TakeNext();
+      const Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      if (!encoded.error.empty()) {
+        Failed("frame " + std::to_string(job.frame) + ": " + encoded.error);
+        return false;
+      }
+      std::string error;  // names the file
+      if (!sink_.Write(job, std::move(encoded), &error)) {
+        Failed(error);
+        return false;
+      }
+      progress_.FrameDone();
+      if (InterruptGuard::Interrupted()) return true;
+    }
+    return true;
+  }
+
+  int Failed(const std::string& error) {
+    progress_.Clear();
+    return Fail(cmd_, error);
+  }
+
+  int Interrupted() {
+    progress_.Clear();
+    const std::string kept = plan_.gif ? Quoted(plan_.out) + " not written"
+                                       : std::to_string(progress_.Done()) + " whole frames written";
+    Fail(cmd_, "interrupted; " + kept);
+    return kExitInterrupted;
+  }
+
+  const CommandSpec& cmd_;
+  const Plan& plan_;
+  TZoetra& player_;
+  Sink& sink_;
+  tools::EncoderPool pool_;
+  tools::Progress progress_;
+  std::deque<Job> jobs_;
+};
+
+int Export(const CommandSpec& cmd, const Arguments& args) {
+  Plan plan;
+  if (!ReadPlan(cmd, args, &plan)) return kExitError;
+  const std::optional<FlicFile> file = LoadFlic(cmd, plan.path);
+  if (!file) return kExitError;
+  const int frames = file->report.frames;
+  if (frames == 0) return Fail(cmd, Quoted(plan.path) + " has no frames");
+  if (!ResolveRange(cmd, args, frames, &plan)) return kExitError;
+
+  TZoetra player(nullptr);
+  if (!OpenInPlayer(cmd, player, plan.path) || !CheckPictureHeld(cmd, player)) return kExitError;
+  const std::vector<std::string> targets = Targets(plan);
+  if (!PrepareOutput(cmd, plan, targets)) return kExitError;
+  WarnIfDamaged(cmd, *file);  // after the refusals, so each is one line
+
+  // Ctrl-C stops the export between frames, leaving only whole files.
+  InterruptGuard interruptGuard;
+  if (!plan.gif) {
+    PngSink sink(plan, targets);
+    return Exporter(cmd, plan, player, sink).Run();
+  }
+  GifSink sink(plan, player.GetSpeed());
+  std::string error;
+  if (!sink.Create(&error)) return Fail(cmd, error);
+  return Exporter(cmd, plan, player, sink).Run();
+}
+
+int RunExport(const CommandSpec& cmd, const Arguments& args) {
+  try {
+    return Export(cmd, args);
+  } catch (const std::exception& e) {  // memory for a frame's copy, say
+    return Fail(cmd, e.what());
+  }
 }
 
 }  // namespace
 
 const Command kExportCommand = {
-    {"export", "every frame of one loop as PNG files", "FILE OUTDIR [--frames A-B]",
-     "Writes frames 1 to the file's last (or A to B) as OUTDIR/frame-0001.png,\n"
-     "..., named by frame number, each the picture as the control paints it.\n"
-     "OUTDIR is created when missing. A damaged file is refused (zoetra info\n"
-     "tells why).\n\n"
+    {"export", "every frame of one loop as PNG files or one animated GIF",
+     "FILE OUT [--frames A-B] [--rgb] [--name PATTERN] [--loops N] [--force] [--threads N]",
+     "Writes frames 1 to the file's last (or A to B), each the picture as the\n"
+     "control paints it:\n"
+     "  OUT a folder   one PNG file a frame, OUT/frame-0001.png, ..., named by\n"
+     "                 frame number; 8-bit paletted with the frame's colours\n"
+     "  OUT.gif        one animated GIF: every frame exact, the changed area\n"
+     "                 of each, the delays play uses, looping forever\n"
+     "Folders on the way are made. An existing file is not replaced without\n"
+     "--force; each file is written under a temporary name and renamed when\n"
+     "complete. A damaged file is exported as the control plays it, after a\n"
+     "warning (zoetra info tells more). On a terminal a line shows the\n"
+     "progress; a last line says what was written.\n\n"
      "options:\n"
-     "  --frames A-B   only frames A to B (or --frames N: frame N alone)",
-     {{"frames", "A-B"}}, 2, 2},
+     "  --frames A-B     only frames A to B (or --frames N: frame N alone)\n"
+     "  --rgb            24-bit RGB PNG files instead of paletted ones\n"
+     "  --name PATTERN   PNG file names, with one frame number as %d, %4d or\n"
+     "                   %04d (default frame-%04d.png)\n"
+     "  --loops N        a GIF plays N times (default 0: forever)\n"
+     "  --force          replace files that exist\n"
+     "  --threads N      encoder threads (default: the cores, up to 8)",
+     {{"frames", "A-B"},
+      {"rgb", nullptr},
+      {"name", "PATTERN"},
+      {"loops", "N"},
+      {"force", nullptr},
+      {"threads", "N"}},
+     2, 2},
     RunExport,
 };
 

@@ -2,6 +2,8 @@
 // it was given; failures say which file and why.
 #include "apps/zoetra/tools/Png.h"
 
+#include "apps/zoetra/tools/OutputFile.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +30,39 @@ TEST(Png, WritesPixelsThatDecodeUnchanged) {
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.width, width);
     EXPECT_EQ(png.height, height);
+    EXPECT_EQ(png.rgb, rgb);
+  }
+}
+
+// A frame as a paletted PNG (its indexes and colours as they are) or as
+// RGB: both decode to the frame's colours.
+TEST(Png, FramesDecodeToTheirColoursPalettedOrRgb) {
+  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  tools::IndexedPicture picture;
+  picture.width = 13;
+  picture.height = 5;
+  for (int i = 0; i < 13 * 5; ++i) picture.indexes.push_back(static_cast<std::uint8_t>(i * 29));
+  for (int i = 0; i < 768; ++i) picture.colours[i] = static_cast<std::uint8_t>(i * 11 + 3);
+  std::vector<std::uint8_t> rgb;
+  for (const std::uint8_t index : picture.indexes) {
+    rgb.insert(rgb.end(), picture.colours.begin() + index * 3, picture.colours.begin() + index * 3 + 3);
+  }
+  apptest::TempDir dir;
+  for (const auto& [colours, colourType] :
+       {std::pair{tools::PngColours::Paletted, 3}, std::pair{tools::PngColours::Rgb, 2}}) {
+    SCOPED_TRACE(colourType);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(tools::EncodePng(picture, colours, &bytes, &error)) << error;
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], 8);  // bits a sample
+    EXPECT_EQ(bytes[25], colourType);
+    const std::string path = dir.path() + "/frame.png";
+    ASSERT_TRUE(tools::WriteWholeFile(path, bytes, true, &error)) << error;
+    const apptest::DecodedPng png = apptest::ReadPng(path);
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.width, 13);
+    EXPECT_EQ(png.height, 5);
     EXPECT_EQ(png.rgb, rgb);
   }
 }

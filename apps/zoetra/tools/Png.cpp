@@ -1,11 +1,19 @@
-// PNG output through libpng. libpng reports errors by longjmp, so the
-// function that calls it holds nothing that needs a destructor; the FILE
-// and the write struct are released on both paths by hand.
+// PNG output through libpng, into memory. libpng reports errors by
+// longjmp, so the function that calls it holds nothing that needs a
+// destructor; the write struct is released on both paths by hand, and the
+// callbacks let no C++ exception pass through libpng's frames.
+//
+// Compression: exported frames are flat colour areas. Paletted rows go
+// unfiltered (filters predict smooth gradients, not indexes) at zlib's
+// default level, which keeps the files at the size of other encoders'
+// paletted PNGs; the speed comes from encoding frames on several threads.
 #include "apps/zoetra/tools/Png.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+
+#include "apps/zoetra/tools/OutputFile.h"
 
 #ifdef ZOETRA_HAVE_PNG
 #include <png.h>
@@ -17,23 +25,64 @@ namespace tools {
 
 namespace {
 
-struct PngError {
-  char text[200] = "";
+constexpr int kZlibLevel = 6;
+
+// What the encoder reads: rows top first, through a function that may
+// convert each into scratch space.
+struct RowSource {
+  int width = 0;
+  int height = 0;
+  int colourType = PNG_COLOR_TYPE_RGB;
+  const Colours* palette = nullptr;  // for PNG_COLOR_TYPE_PALETTE
+  const std::uint8_t* (*row)(const void* context, int y, std::uint8_t* scratch) = nullptr;
+  const void* context = nullptr;
+};
+
+struct Sink {
+  std::vector<std::uint8_t>* out = nullptr;
+  char error[200] = "";
 };
 
 void OnError(png_structp png, png_const_charp message) {
-  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
-  std::snprintf(error->text, sizeof error->text, "%s", message);
+  auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
+  std::snprintf(sink->error, sizeof sink->error, "%s", message);
   png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp, png_const_charp) {}
 
-// Returns nullptr on success, else the cause (in *pngError or static).
-const char* WriteRows(std::FILE* file, int width, int height, const std::uint8_t* rgb,
-                      PngError* pngError) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, pngError, OnError,
-                                            OnWarning);
+void OnWrite(png_structp png, png_bytep data, png_size_t size) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  bool grown = true;
+  try {
+    sink->out->insert(sink->out->end(), data, data + size);
+  } catch (const std::exception&) {
+    grown = false;
+  }
+  if (!grown) png_error(png, "out of memory for the encoded picture");
+}
+
+void OnFlush(png_structp) {}
+
+void SetHeader(png_structp png, png_infop info, const RowSource& source) {
+  png_set_IHDR(png, info, static_cast<png_uint_32>(source.width),
+               static_cast<png_uint_32>(source.height), 8, source.colourType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, kZlibLevel);
+  if (source.colourType != PNG_COLOR_TYPE_PALETTE) return;
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_color entries[256];
+  for (int i = 0; i < 256; ++i) {
+    entries[i] = {(*source.palette)[i * 3], (*source.palette)[i * 3 + 1],
+                  (*source.palette)[i * 3 + 2]};
+  }
+  png_set_PLTE(png, info, entries, 256);
+}
+
+// Returns nullptr on success, else the cause (in sink->error or static).
+// scratch holds one row of the widest kind (3 bytes a pixel).
+const char* Encode(const RowSource& source, std::uint8_t* scratch, Sink* sink) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, OnError, OnWarning);
   if (!png) return "cannot start libpng";
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -42,55 +91,100 @@ const char* WriteRows(std::FILE* file, int width, int height, const std::uint8_t
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return pngError->text;
+    return sink->error;
   }
-  png_init_io(png, file);
-  // Frames are flat colour areas; a fast level compresses them nearly as
-  // well as the default, in a fraction of the time.
-  png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_write_fn(png, sink, OnWrite, OnFlush);
+  SetHeader(png, info, source);
   png_write_info(png, info);
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, rgb + rowBytes * static_cast<std::size_t>(y));
+  for (int y = 0; y < source.height; ++y) {
+    png_write_row(png, source.row(source.context, y, scratch));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return nullptr;
 }
 
+const std::uint8_t* IndexRow(const void* context, int y, std::uint8_t*) {
+  return static_cast<const IndexedPicture*>(context)->Row(y);
+}
+
+const std::uint8_t* LookedUpRow(const void* context, int y, std::uint8_t* scratch) {
+  const auto* picture = static_cast<const IndexedPicture*>(context);
+  const std::uint8_t* indexes = picture->Row(y);
+  std::uint8_t* out = scratch;
+  for (int x = 0; x < picture->width; ++x, out += 3) {
+    std::memcpy(out, picture->colours.data() + indexes[x] * 3, 3);
+  }
+  return scratch;
+}
+
+struct RgbRows {
+  int width;
+  const std::uint8_t* rgb;
+};
+
+const std::uint8_t* RgbRow(const void* context, int y, std::uint8_t*) {
+  const auto* rows = static_cast<const RgbRows*>(context);
+  return rows->rgb + static_cast<std::size_t>(rows->width) * 3 * static_cast<std::size_t>(y);
+}
+
+bool EncodeSource(const RowSource& source, std::vector<std::uint8_t>* out, std::string* error) {
+  if (source.width <= 0 || source.height <= 0) {
+    *error = "a PNG needs a picture of at least 1 x 1 pixels";
+    return false;
+  }
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(source.width) * 3);
+  Sink sink;
+  sink.out = out;
+  const char* cause = Encode(source, scratch.data(), &sink);
+  if (cause) *error = cause;
+  return cause == nullptr;
+}
+
 }  // namespace
 
 bool PngAvailable() { return true; }
 
+bool EncodePng(const IndexedPicture& picture, PngColours colours, std::vector<std::uint8_t>* out,
+               std::string* error) {
+  RowSource source;
+  source.width = picture.width;
+  source.height = picture.height;
+  source.context = &picture;
+  if (colours == PngColours::Paletted) {
+    source.colourType = PNG_COLOR_TYPE_PALETTE;
+    source.palette = &picture.colours;
+    source.row = IndexRow;
+  } else {
+    source.row = LookedUpRow;
+  }
+  return EncodeSource(source, out, error);
+}
+
 bool WritePng(const std::string& path, int width, int height, const std::uint8_t* rgb,
               std::string* error) {
-  if (width <= 0 || height <= 0) {
-    *error = "\"" + path + "\": a PNG needs a picture of at least 1 x 1 pixels";
+  const RgbRows rows{width, rgb};
+  RowSource source;
+  source.width = width;
+  source.height = height;
+  source.row = RgbRow;
+  source.context = &rows;
+  std::vector<std::uint8_t> bytes;
+  if (!EncodeSource(source, &bytes, error)) {
+    *error = "cannot write \"" + path + "\": " + *error;
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *error = "cannot create \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
-  PngError pngError;
-  const char* cause = WriteRows(file, width, height, rgb, &pngError);
-  const bool closed = std::fclose(file) == 0;
-  if (!cause && !closed) cause = std::strerror(errno);
-  if (cause) {
-    *error = "cannot write \"" + path + "\": " + cause;
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, bytes, true, error);
 }
 
 #else
 
 bool PngAvailable() { return false; }
+
+bool EncodePng(const IndexedPicture&, PngColours, std::vector<std::uint8_t>*, std::string* error) {
+  *error = "this build has no PNG support (libpng was not found)";
+  return false;
+}
 
 bool WritePng(const std::string& path, int, int, const std::uint8_t*, std::string* error) {
   *error = "cannot write \"" + path + "\": this build has no PNG support (libpng was not found)";

@@ -1,0 +1,659 @@
+// `zoetra export`, run as a program: PNG frames (paletted and RGB) and one
+// animated GIF, each frame what Paint shows; the checks on the output paths
+// and the frame range; progress on a terminal only; write failures; damage.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Zoetra/Zoetra.h"
+#include "FlicWriter/FlicWriter.h"
+#include "apps/zoetra/tools/FrameDigest.h"
+#include "apps/zoetra/tools/Gif.h"
+#include "apps/zoetra/tools/Png.h"
+#include "platform/controls.h"
+#include "platform/windows.h"
+#include "tests/app/AppRun.h"
+#include "tests/app/PngRead.h"
+#include "tests/export/GifRead.h"
+#include "tests/support/TestSupport.h"
+
+using apptest::RunResult;
+using apptest::RunZoetra;
+using flicwriter::Chunk;
+using flicwriter::FlicWriter;
+using flicwriter::Image;
+using flicwriter::Rgb;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;
+
+// What the old export wrote and the player shows: each frame painted into
+// a window of the picture's size and read back from its framebuffer.
+std::vector<Pixels> PaintedFrames(const std::string& path, int first, int last) {
+  std::vector<Pixels> frames;
+  TZoetra probe(nullptr);
+  probe.FileName = path;
+  probe.Open();
+  const int width = probe.GetFlicWidth(), height = probe.GetFlicHeight();
+  platform::TForm form(nullptr, width, height, "painted");
+  TZoetra player(nullptr);
+  player.SetParent(&form);
+  form.Show();
+  player.FileName = path;
+  player.Open();
+  for (int frame = 1; frame <= last; ++frame) {
+    if (frame > 1) player.Step();
+    if (frame < first) continue;
+    player.Paint();
+    platform::Framebuffer fb;
+    EXPECT_TRUE(platform::GetFramebuffer(form.Handle(), &fb));
+    Pixels rgb;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = fb.pixels[static_cast<std::size_t>(y) * fb.pitch + x];
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(p >> 16),
+                               static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
+      }
+    }
+    frames.push_back(std::move(rgb));
+  }
+  return frames;
+}
+
+// Each frame's colour table, as Paint shows it through the surface's bitmap.
+std::vector<Pixels> FrameColours(const std::string& path, int frames) {
+  std::vector<Pixels> colours;
+  TZoetra player(nullptr);
+  player.FileName = path;
+  player.Open();
+  for (int frame = 1; frame <= frames; ++frame) {
+    if (frame > 1) player.Step();
+    colours.push_back(tools::PaletteBytes(player));
+  }
+  return colours;
+}
+
+int FrameCount(const std::string& path) {
+  TZoetra probe(nullptr);
+  probe.FileName = path;
+  probe.Open();
+  return probe.GetFlicFrames();
+}
+
+int Speed(const std::string& path) {
+  TZoetra probe(nullptr);
+  probe.FileName = path;
+  probe.Open();
+  return probe.GetSpeed();
+}
+
+std::set<std::string> FileNames(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+std::string DefaultName(int frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%04d.png", frame);
+  return name;
+}
+
+// The PNG's colour type (IHDR byte 25): 3 paletted, 2 RGB.
+int PngColourType(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[26] = {};
+  in.read(header, sizeof header);
+  return in ? static_cast<unsigned char>(header[25]) : -1;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Samples() { return testsupport::SamplesDir(); }
+
+#define SKIP_WITHOUT_SAMPLES()                                   \
+  if (Samples().empty()) return testsupport::MissingSamples(); \
+  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng"
+
+// --- PNG frames -------------------------------------------------------------
+
+TEST(ExportPng, EveryFrameDecodesToThePaintedColoursPalettedOrRgb) {
+  SKIP_WITHOUT_SAMPLES();
+  struct Case {
+    const char* file;
+    const char* option;  // "" or "--rgb"
+    int colourType;
+  };
+  // COLOR_256 and DELTA_FLC; COLOR_64 and DELTA_FLI; an odd size.
+  for (const Case& c : {Case{"real/2422.flc", "", 3}, Case{"real/2422.flc", "--rgb", 2},
+                        Case{"real/a.fli", "", 3}, Case{"generated/smptebars_640x480.flc", "", 3}}) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.option);
+    const std::string file = Samples() + "/" + c.file;
+    const int frames = FrameCount(file);
+    apptest::TempDir dir;
+    const std::string out = dir.path() + "/made/on/the/way";
+    std::vector<std::string> args = {"export", file, out};
+    if (*c.option) args.push_back(c.option);
+    const RunResult run = RunZoetra(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<Pixels> painted = PaintedFrames(file, 1, frames);
+    std::set<std::string> names;
+    for (int frame = 1; frame <= frames; ++frame) names.insert(DefaultName(frame));
+    EXPECT_EQ(FileNames(out), names);
+    for (int frame = 1; frame <= frames; ++frame) {
+      SCOPED_TRACE(frame);
+      const std::string path = out + "/" + DefaultName(frame);
+      EXPECT_EQ(PngColourType(path), c.colourType);
+      const apptest::DecodedPng png = apptest::ReadPng(path);
+      ASSERT_TRUE(png.ok) << png.error;
+      ASSERT_TRUE(png.rgb == painted[frame - 1]);
+    }
+  }
+}
+
+TEST(ExportPng, WritesARangeUnderTheNamesOfThePattern) {
+  SKIP_WITHOUT_SAMPLES();
+  const std::string file = Samples() + "/real/a.fli";
+  struct Case {
+    const char* range;
+    const char* pattern;
+    std::set<std::string> names;
+    int first;
+  };
+  for (const Case& c : {Case{"5-7", "shot %d.png", {"shot 5.png", "shot 6.png", "shot 7.png"}, 5},
+                        Case{"384", "%%%06d", {"%000384"}, 384}}) {
+    SCOPED_TRACE(c.range);
+    apptest::TempDir dir;
+    const RunResult run =
+        RunZoetra({"export", file, dir.path(), "--frames", c.range, "--name", c.pattern});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FileNames(dir.path()), c.names);
+    const std::vector<Pixels> painted = PaintedFrames(file, c.first, c.first + int(c.names.size()) - 1);
+    int frame = c.first;
+    for (const std::string& name : c.names) {  // sorted as the frames are here
+      const apptest::DecodedPng png = apptest::ReadPng(dir.path() + "/" + name);
+      ASSERT_TRUE(png.ok) << png.error;
+      EXPECT_TRUE(png.rgb == painted[frame++ - c.first]) << name;
+    }
+  }
+}
+
+// Frames that change nothing are written from the frame before's encoding.
+TEST(ExportPng, AFrameThatChangedNothingIsTheFrameBeforeAgain) {
+  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  Image image(9, 5, 1);
+  image.at(3, 2) = 7;
+  std::vector<Rgb> palette(256, Rgb{10, 20, 30});
+  palette[7] = Rgb{200, 0, 0};
+  FlicWriter writer(9, 5);
+  writer.AddImageFrame(image, &palette).AddFrame(flicwriter::Frame{}).AddFrame(flicwriter::Frame{});
+  image.at(4, 2) = 7;
+  writer.AddImageFrame(image).AddRingFrame();
+  const testsupport::TempFile flic(writer.Build());
+  apptest::TempDir dir;
+  const RunResult run = RunZoetra({"export", flic.path(), dir.path()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string first = ReadAll(dir.path() + "/" + DefaultName(1));
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(ReadAll(dir.path() + "/" + DefaultName(2)), first);
+  EXPECT_EQ(ReadAll(dir.path() + "/" + DefaultName(3)), first);
+  EXPECT_NE(ReadAll(dir.path() + "/" + DefaultName(4)), first);
+  const std::vector<Pixels> painted = PaintedFrames(flic.path(), 1, 4);
+  for (int frame = 1; frame <= 4; ++frame) {
+    EXPECT_TRUE(apptest::ReadPng(dir.path() + "/" + DefaultName(frame)).rgb == painted[frame - 1])
+        << frame;
+  }
+}
+
+// --- the GIF ----------------------------------------------------------------
+
+struct GifRun {
+  RunResult run;
+  exporttest::DecodedGif gif;
+};
+
+GifRun ExportGif(const std::string& file, const std::string& dir,
+                 std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"export", file, dir + "/out.gif"};
+  args.insert(args.end(), more.begin(), more.end());
+  GifRun result;
+  result.run = RunZoetra(args);
+  if (result.run.exitCode == 0) result.gif = exporttest::ReadGif(dir + "/out.gif");
+  return result;
+}
+
+// Every frame shows, from the rounded start of its time, what Paint shows;
+// the image that starts there has the frame's colours; the delays add up
+// to the frames' time.
+void ExpectFramesShown(const std::string& file, const exporttest::DecodedGif& gif) {
+  const int frames = FrameCount(file);
+  const int speed = Speed(file);
+  ASSERT_GT(speed, 0);
+  const std::vector<Pixels> painted = PaintedFrames(file, 1, frames);
+  const std::vector<Pixels> colours = FrameColours(file, frames);
+  std::vector<long> starts;
+  long total = 0;
+  for (const exporttest::GifImage& image : gif.images) {
+    EXPECT_EQ(image.disposal, DISPOSE_DO_NOT);
+    starts.push_back(total);
+    total += image.delay;
+  }
+  EXPECT_EQ(total, (static_cast<long>(frames) * speed + 5) / 10);
+  for (int frame = 0; frame < frames; ++frame) {
+    const long at = (static_cast<long>(frame) * speed + 5) / 10;
+    const auto after = std::upper_bound(starts.begin(), starts.end(), at);
+    ASSERT_NE(after, starts.begin());
+    const std::size_t shown = static_cast<std::size_t>(after - starts.begin()) - 1;
+    ASSERT_TRUE(gif.images[shown].screen == painted[frame]) << "frame " << frame + 1;
+    if (starts[shown] == at) {
+      EXPECT_TRUE(gif.images[shown].colours == colours[frame]) << "frame " << frame + 1;
+    }
+  }
+}
+
+TEST(ExportGif, EveryFrameIsShownExactlyOnTime) {
+  if (Samples().empty()) return testsupport::MissingSamples();
+  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  for (const char* name : {"real/2422.flc", "real/a.fli", "generated/life_800x600.flc"}) {
+    SCOPED_TRACE(name);
+    apptest::TempDir dir;
+    const std::string file = Samples() + "/" + name;
+    const GifRun result = ExportGif(file, dir.path());
+    ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
+    EXPECT_EQ(FileNames(dir.path()), std::set<std::string>{"out.gif"});  // one file, no folder
+    ASSERT_TRUE(result.gif.ok) << result.gif.error;
+    EXPECT_EQ(result.gif.loops, 0);  // forever
+    ExpectFramesShown(file, result.gif);
+  }
+}
+
+// A small animation: a palette, a rectangle that changes, a frame that
+// changes nothing, then new colours for the background.
+TEST(ExportGif, StoresChangedRegionsLocalColoursAndMergedDelays) {
+  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = Rgb{std::uint8_t(i), std::uint8_t(255 - i), 9};
+  Image image(31, 17, 1);
+  FlicWriter writer(31, 17);
+  writer.Speed(30).AddImageFrame(image, &palette);
+  for (int y = 5; y < 9; ++y)
+    for (int x = 10; x < 20; ++x) image.at(x, y) = 2;
+  image.at(12, 6) = 3;
+  writer.AddImageFrame(image).AddFrame(flicwriter::Frame{});
+  writer.AddFrame({Chunk::Color256({{1, {Rgb{1, 2, 3}}}})});  // colour 1: the background
+  const testsupport::TempFile flic(writer.AddRingFrame().Build());
+  apptest::TempDir dir;
+  const GifRun result = ExportGif(flic.path(), dir.path());
+  ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
+  ASSERT_TRUE(result.gif.ok) << result.gif.error;
+  const auto& images = result.gif.images;
+  ASSERT_EQ(images.size(), 3u);  // frame 3 changed nothing
+  struct Expected {
+    int left, top, width, height;
+    bool local;
+    int delay;
+  };
+  const Expected expected[] = {{0, 0, 31, 17, false, 3}, {10, 5, 10, 4, false, 6},
+                               {0, 0, 31, 17, true, 3}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Expected& e = expected[i];
+    EXPECT_EQ(images[i].left, e.left);
+    EXPECT_EQ(images[i].top, e.top);
+    EXPECT_EQ(images[i].width, e.width);
+    EXPECT_EQ(images[i].height, e.height);
+    EXPECT_EQ(images[i].localColours, e.local);
+    EXPECT_EQ(images[i].delay, e.delay);
+  }
+  EXPECT_EQ(images[2].colours[3], 1);  // the new colour 1 in the local table
+  ExpectFramesShown(flic.path(), result.gif);
+}
+
+TEST(ExportGif, DelaysCarryTheirRoundingAndLongStillsSplit) {
+  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  struct Case {
+    int speed;
+    int frames;
+    bool still;  // every frame after the first changes nothing
+  };
+  for (const Case& c : {Case{33, 10, false}, Case{65535, 12, true}}) {
+    SCOPED_TRACE(c.speed);
+    Image image(4, 3, 5);
+    FlicWriter writer(4, 3);
+    writer.Speed(c.speed).AddImageFrame(image);
+    for (int f = 1; f < c.frames; ++f) {
+      image.at(f % 4, 1) = static_cast<std::uint8_t>(f);
+      if (c.still) writer.AddFrame(flicwriter::Frame{});
+      else writer.AddImageFrame(image);
+    }
+    const testsupport::TempFile flic(writer.AddRingFrame().Build());
+    apptest::TempDir dir;
+    const GifRun result = ExportGif(flic.path(), dir.path());
+    ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
+    ASSERT_TRUE(result.gif.ok) << result.gif.error;
+    // After each image the time shown is within half a hundredth of the
+    // frames' time; no delay passes the format's limit.
+    long shown = 0;
+    for (const exporttest::GifImage& i : result.gif.images) {
+      EXPECT_LE(i.delay, 65535);
+      shown += i.delay;
+    }
+    EXPECT_EQ(shown, (static_cast<long>(c.frames) * c.speed + 5) / 10);
+    if (c.still) {
+      ASSERT_EQ(result.gif.images.size(), 2u);  // 786.42 s in two images
+      EXPECT_EQ(result.gif.images[1].width * result.gif.images[1].height, 1);
+      EXPECT_TRUE(result.gif.images[1].screen == result.gif.images[0].screen);
+      continue;
+    }
+    ASSERT_EQ(result.gif.images.size(), static_cast<std::size_t>(c.frames));
+    long elapsed = 0;
+    for (int f = 0; f < c.frames; ++f) {
+      elapsed += result.gif.images[f].delay;
+      EXPECT_LE(std::abs(elapsed * 10 - static_cast<long>(f + 1) * c.speed), 5) << f;
+    }
+  }
+}
+
+TEST(ExportGif, LoopsAsAsked) {
+  if (Samples().empty()) return testsupport::MissingSamples();
+  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  const std::string file = Samples() + "/real/2422.flc";
+  for (const auto& [loops, repeats] : {std::pair{"1", -1}, std::pair{"3", 2}, std::pair{"0", 0}}) {
+    SCOPED_TRACE(loops);
+    apptest::TempDir dir;
+    const GifRun result = ExportGif(file, dir.path(), {"--loops", loops});
+    ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
+    ASSERT_TRUE(result.gif.ok) << result.gif.error;
+    EXPECT_EQ(result.gif.loops, repeats);
+  }
+}
+
+// --- refusals ---------------------------------------------------------------
+
+struct Refusal {
+  const char* what;
+  std::vector<std::string> args;  // after "export FILE"; OUT is relative to the scratch folder
+  std::string says;
+};
+
+TEST(ExportCommand, RefusesInOneLineBeforeAnyWork) {
+  if (!tools::PngAvailable() || !tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
+  Image image(8, 4, 3);
+  const testsupport::TempFile flic(FlicWriter(8, 4).AddImageFrame(image).AddImageFrame(image).AddRingFrame().Build());
+  const std::string quoted = "\"" + flic.path() + "\"";
+  const std::vector<Refusal> cases = {
+      {"A after B", {"out", "--frames", "2-1"}, "--frames 2-1: the first frame (2) comes after the last (1)"},
+      {"past the end", {"out", "--frames", "2-3"}, "--frames 2-3: " + quoted + " has frames 1 to 2"},
+      {"frame 0", {"out", "--frames", "0"}, "has frames 1 to 2"},
+      {"not a range", {"out", "--frames", "x"}, "not a range A-B or a frame number"},
+      {"OUTDIR is a file", {"file"}, "is a file, not a folder"},
+      {"a folder under a file", {"file/sub"}, "cannot make the folder"},
+      {"a frame exists", {"taken"}, "taken/frame-0002.png\" exists (--force replaces it)"},
+      {"a folder in a frame's place", {"blocked", "--force"}, "frame-0001.png\" is a folder"},
+      {"the GIF exists", {"taken/old.gif"}, "old.gif\" exists (--force replaces it)"},
+      {"the GIF is a folder", {"folder.gif"}, "folder.gif\" is a folder"},
+      {"a pattern without a number", {"out", "--name", "x.png"}, "no frame number"},
+      {"two numbers", {"out", "--name", "%d-%d.png"}, "one frame number only"},
+      {"a folder in the pattern", {"out", "--name", "a/%d.png"}, "without a folder"},
+      {"RGB GIF", {"out.gif", "--rgb"}, "--rgb is for PNG frames"},
+      {"loops of PNGs", {"out", "--loops", "2"}, "--loops is for a GIF"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    apptest::TempDir dir;
+    std::ofstream(dir.path() + "/file") << "a file";
+    fs::create_directories(dir.path() + "/taken");
+    std::ofstream(dir.path() + "/taken/frame-0002.png") << "kept";
+    std::ofstream(dir.path() + "/taken/old.gif") << "kept";
+    fs::create_directories(dir.path() + "/blocked/frame-0001.png");
+    fs::create_directories(dir.path() + "/folder.gif");
+    const std::set<std::string> before = FileNames(dir.path());
+    std::vector<std::string> args = {"export", flic.path(), dir.path() + "/" + c.args[0]};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    const RunResult run = RunZoetra(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(apptest::Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(FileNames(dir.path()), before);
+    EXPECT_EQ(ReadAll(dir.path() + "/taken/frame-0002.png"), "kept");
+    EXPECT_EQ(ReadAll(dir.path() + "/taken/old.gif"), "kept");
+    EXPECT_EQ(FileNames(dir.path() + "/taken").size(), 2u);
+  }
+}
+
+TEST(ExportCommand, ForceReplacesWhatExists) {
+  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  Image image(8, 4, 3);
+  const testsupport::TempFile flic(FlicWriter(8, 4).AddImageFrame(image).AddRingFrame().Build());
+  apptest::TempDir dir;
+  std::ofstream(dir.path() + "/frame-0001.png") << "old";
+  const RunResult run = RunZoetra({"export", flic.path(), dir.path(), "--force"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(FileNames(dir.path()), std::set<std::string>{"frame-0001.png"});
+  EXPECT_TRUE(apptest::ReadPng(dir.path() + "/frame-0001.png").ok);
+}
+
+TEST(ExportCommand, PicturesWithoutPixelsAreSaidInOneLine) {
+  struct Case {
+    int width, height;
+    const char* says;
+  };
+  for (const Case& c : {Case{0, 10, "a 0 x 10 picture has no pixels"},
+                        Case{12, 0, "a 12 x 0 picture has no pixels"},
+                        Case{65535, 65535, "a 65535 x 65535 picture is too large for the surface to hold"}}) {
+    SCOPED_TRACE(c.says);
+    const testsupport::TempFile flic(FlicWriter(c.width, c.height).AddFrame(flicwriter::Frame{}).Build());
+    apptest::TempDir dir;
+    const RunResult run = RunZoetra({"export", flic.path(), dir.path() + "/out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(apptest::Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.path() + "/out"));
+  }
+}
+
+// --- damage, progress, failures ---------------------------------------------
+
+TEST(ExportCommand, ADamagedFileIsExportedAfterAWarningInInfosWords) {
+  if (Samples().empty()) return testsupport::MissingSamples();
+  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  const std::string file = Samples() + "/malformed/oob-initial.fli";
+  const RunResult info = RunZoetra({"info", file});
+  ASSERT_EQ(info.exitCode, 2) << info.err;
+  std::string firstDamage;
+  for (const std::string& line : apptest::Lines(info.out)) {
+    if (firstDamage.empty() && line.rfind("damage: ", 0) == 0) firstDamage = line.substr(8);
+  }
+  ASSERT_FALSE(firstDamage.empty()) << info.out;
+  apptest::TempDir dir;
+  const RunResult run = RunZoetra({"export", file, dir.path()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = apptest::Lines(run.err);
+  ASSERT_EQ(lines.size(), 2u) << run.err;  // the warning, the closing line
+  EXPECT_EQ(lines[0], "zoetra export: warning: \"" + file + "\" is damaged: " + firstDamage +
+                          " (zoetra info lists all damage)");
+  EXPECT_EQ(FileNames(dir.path()).size(), static_cast<std::size_t>(FrameCount(file)));
+}
+
+TEST(ExportCommand, OffATerminalOnlyTheClosingLine) {
+  if (Samples().empty()) return testsupport::MissingSamples();
+  if (!tools::PngAvailable() || !tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
+  const std::string file = Samples() + "/real/2422.flc";
+  apptest::TempDir dir;
+  for (const std::string& out : {dir.path() + "/frames", dir.path() + "/all.gif"}) {
+    const RunResult run = RunZoetra({"export", file, out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::int64_t bytes = 0;
+    if (fs::is_directory(out)) {
+      for (const auto& entry : fs::directory_iterator(out)) bytes += entry.file_size();
+    } else {
+      bytes = fs::file_size(out);
+    }
+    const std::string what = fs::is_directory(out) ? "27 frames as PNG files in \"" + out + "\""
+                                                   : "27 frames as \"" + out + "\"";
+    const std::string start = "zoetra export: wrote " + what + ", " + std::to_string(bytes) + " bytes, in ";
+    ASSERT_EQ(apptest::Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 3), " s\n") << run.err;
+  }
+}
+
+// Starts `zoetra ARGS` with standard error on errFd and standard output on
+// /dev/null; inChild runs in the child before the program starts. The
+// child is killed after 60 s, so no hang outlives the test.
+pid_t Spawn(const std::vector<std::string>& args, int errFd, void (*inChild)() = nullptr) {
+  std::vector<std::string> argv = {apptest::ZoetraPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& arg : argv) cargv.push_back(arg.data());
+  cargv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(errFd, 2);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    if (inChild) inChild();
+    alarm(60);
+    execv(cargv[0], cargv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::string ReadToEnd(int fd) {
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  close(fd);
+  return seen;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Standard error on a pipe: the child's end is closed here once started.
+struct ErrPipe {
+  int fds[2] = {-1, -1};
+  ErrPipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
+  pid_t Start(const std::vector<std::string>& args, void (*inChild)() = nullptr) {
+    const pid_t pid = Spawn(args, fds[1], inChild);
+    close(fds[1]);
+    return pid;
+  }
+  std::string Read() { return ReadToEnd(fds[0]); }
+};
+
+TEST(ExportCommand, OnATerminalTheProgressThenTheClosingLine) {
+  if (Samples().empty()) return testsupport::MissingSamples();
+  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  apptest::TempDir dir;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = Spawn({"export", Samples() + "/real/2422.flc", dir.path()}, slave);
+  close(slave);
+  const std::string seen = ReadToEnd(master);  // ends in EIO when the child is gone
+  ASSERT_EQ(ExitStatus(pid), 0) << seen;
+  EXPECT_NE(seen.find("\rframe 1 of 27, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" frames/s, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" left"), std::string::npos) << seen;
+  // The running line is cleared, then the closing line stands alone.
+  EXPECT_NE(seen.find("\r\033[Kzoetra export: wrote 27 frames as PNG files in"), std::string::npos)
+      << seen;
+}
+
+// Files limited to a few kilobytes: writes past that fail with EFBIG, as
+// on a full disk.
+void LimitFiles() {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit files{2000, 2000};
+  setrlimit(RLIMIT_FSIZE, &files);
+}
+
+TEST(ExportCommand, AFailedWriteIsOneLineWithItsCauseAndLeavesNoPart) {
+  if (Samples().empty()) return testsupport::MissingSamples();
+  if (!tools::PngAvailable() || !tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
+  const std::string file = Samples() + "/generated/smptebars_640x480.flc";
+  for (const std::string out : {"frames", "all.gif"}) {
+    SCOPED_TRACE(out);
+    apptest::TempDir dir;
+    ErrPipe err;
+    const int status = ExitStatus(err.Start({"export", file, dir.path() + "/" + out}, LimitFiles));
+    const std::string said = err.Read();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(apptest::Lines(said).size(), 1u) << said;
+    EXPECT_NE(said.find("cannot write \"" + dir.path() + "/" + out), std::string::npos) << said;
+    EXPECT_NE(said.find(": File too large"), std::string::npos) << said;
+    if (out == "all.gif") {
+      EXPECT_TRUE(FileNames(dir.path()).empty());
+      continue;
+    }
+    for (const std::string& name : FileNames(dir.path() + "/frames")) {
+      EXPECT_EQ(name.rfind("frame-", 0), 0u) << name;  // no temporary file left
+      EXPECT_TRUE(apptest::ReadPng(dir.path() + "/frames/" + name).ok) << name;
+    }
+  }
+}
+
+TEST(ExportCommand, AnInterruptedExportLeavesOnlyWholeFrames) {
+  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  // A noisy picture that changes one pixel a frame: each frame takes a
+  // while to compress, and the file stays small.
+  Image image(640, 480);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& p : image.pixels) {
+    p = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
+  }
+  FlicWriter writer(640, 480);
+  for (int frame = 0; frame < 1000; ++frame) {
+    image.at(frame % 640, 0) ^= 0xFF;
+    writer.AddImageFrame(image);
+  }
+  const testsupport::TempFile flic(writer.AddRingFrame().Build());
+  apptest::TempDir dir;
+  ErrPipe err;
+  const pid_t pid = err.Start({"export", flic.path(), dir.path(), "--threads", "1"});
+  // Waits for the first frame's file, then interrupts.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(dir.path() + "/" + DefaultName(1)) && std::chrono::steady_clock::now() < deadline) {
+    usleep(1000);
+  }
+  kill(pid, SIGINT);
+  const std::string said = err.Read();
+  ASSERT_EQ(ExitStatus(pid), 130) << said;
+  const std::set<std::string> names = FileNames(dir.path());
+  ASSERT_EQ(apptest::Lines(said).size(), 1u) << said;
+  EXPECT_NE(said.find("interrupted; " + std::to_string(names.size()) + " whole frames written"),
+            std::string::npos)
+      << said;
+  EXPECT_LT(names.size(), 1000u);
+  for (const std::string& name : names) {
+    EXPECT_EQ(name.rfind("frame-", 0), 0u) << name;  // no temporary file left
+    EXPECT_TRUE(apptest::ReadPng(dir.path() + "/" + name).ok) << name;
+  }
+}
+
+}  // namespace
