@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -436,7 +437,9 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
 int RunExport(const CommandSpec& cmd, const Arguments& args) {
   try {
     return Export(cmd, args);
-  } catch (const std::exception& e) {  // memory for a frame's copy, say
+  } catch (const std::bad_alloc&) {  // a frame's copy, say
+    return Fail(cmd, Quoted(args.positional[0]) + ": out of memory");
+  } catch (const std::exception& e) {
     return Fail(cmd, e.what());
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace tools {
@@ -63,6 +64,8 @@ void EncoderPool::Work() {
     Encoded result;
     try {
       result = task();
+    } catch (const std::bad_alloc&) {
+      result = Encoded{{}, "out of memory"};
     } catch (const std::exception& e) {
       result = Encoded{{}, e.what()};
     }
