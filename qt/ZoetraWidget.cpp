@@ -1,0 +1,439 @@
+// ZoetraWidget (see ZoetraWidget.h).
+//
+// The stand-in form is "shown" from the stand-in's point of view, so its
+// paint cycle works, but no window of its own appears: the widget shows its
+// framebuffer. The control sits at the form's top left corner, as large as
+// the widget while it stretches or holds no file, else as large as the
+// animation (what Open makes it).
+#include "qt/ZoetraWidget.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Zoetra/Zoetra.h"
+#include "platform/controls.h"
+#include "platform/internal.h"
+#include "platform/threads.h"
+#include "platform/windows.h"
+#include "qt/QtDisplay.h"
+
+using namespace platform;
+
+namespace {
+
+TColor ToColor(const QColor& c) {
+  return static_cast<TColor>(RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()),
+                                 static_cast<BYTE>(c.blue())));
+}
+
+bool MouseButtonOf(Qt::MouseButton qt, TMouseButton* button) {
+  switch (qt) {
+    case Qt::LeftButton:
+      *button = TMouseButton::mbLeft;
+      return true;
+    case Qt::RightButton:
+      *button = TMouseButton::mbRight;
+      return true;
+    case Qt::MiddleButton:
+      *button = TMouseButton::mbMiddle;
+      return true;
+    default:
+      return false;
+  }
+}
+
+TShiftState ModifiersOf(const QMouseEvent* e) {
+  TShiftState shift = 0;
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  if (mods & Qt::ShiftModifier) shift |= ssShift;
+  if (mods & Qt::AltModifier) shift |= ssAlt;
+  if (mods & Qt::ControlModifier) shift |= ssCtrl;
+  return shift;
+}
+
+TShiftFlag FlagOf(TMouseButton button) {
+  switch (button) {
+    case TMouseButton::mbLeft:
+      return ssLeft;
+    case TMouseButton::mbRight:
+      return ssRight;
+    case TMouseButton::mbMiddle:
+      break;
+  }
+  return ssMiddle;
+}
+
+bool Inside(const TControl* c, int x, int y) {
+  return x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() &&
+         y < c->Top() + c->Height();
+}
+
+}  // namespace
+
+class ZoetraWidget::Private final : public zoetra_qt::DisplayClient {
+ public:
+  explicit Private(ZoetraWidget* q) : q_(q) {
+    if (!IsUIThread())
+      qFatal("ZoetraWidget: Qt's GUI thread must be the program's main thread");
+    zoetra_qt::InstallQtDisplay();
+    form_ = std::make_unique<TForm>(nullptr, std::max(q->width(), 0), std::max(q->height(), 0),
+                                    "ZoetraWidget");
+    form_->Color = ToColor(q->palette().color(q->backgroundRole()));
+    zoetra_qt::AttachClient(form_->Handle(), this);
+    control_ = new TZoetra(form_.get());  // the form owns it
+    control_->SetParent(form_.get());
+    inbox_ = CreateMessageWindow();
+    control_->SetCallbackWindow(inbox_);
+    PlaceControl();
+    form_->Show();
+  }
+
+  // The control goes first: a play still running ends there (its last
+  // frames run, but nothing reaches this widget any more).
+  ~Private() {
+    zoetra_qt::DetachClient(form_->Handle());
+    delete control_;
+    form_.reset();
+    DestroyWindow(inbox_);
+  }
+
+  TZoetra* control() const { return control_; }
+
+  // Runs an operation of the control: what it raises becomes errorOccurred
+  // (nothing may leave a Qt slot by an exception), then the paint cycle and
+  // the signals of what happened.
+  // `after` runs whether or not the operation raised.
+  void Call(const std::function<void()>& operation, const std::function<void()>& after = {}) {
+    QPointer<ZoetraWidget> alive(q_);
+    try {
+      operation();
+    } catch (const std::exception& error) {
+      emit q_->errorOccurred(control_->ErrorCode, QString::fromLocal8Bit(error.what()));
+      if (!alive) return;
+    }
+    if (after) after();
+    PaintInvalidated();
+    Report();
+  }
+
+  void Open(const QString& fileName) {
+    last_error_ = 0;  // the same error again is news after a new Open
+    last_frame_ = last_loop_ = 0;
+    Call(
+        [&] {
+          control_->FileName = QFile::encodeName(fileName).toStdString();
+          control_->Open();
+        },
+        [&] {
+          PlaceControl();
+          q_->updateGeometry();
+        });
+  }
+
+  // The control's size and place follow the rule above; then everything is
+  // painted again.
+  void PlaceControl() {
+    const bool fill = control_->GetStretchable() || !control_->GetOpened();
+    const int width = fill ? q_->width() : control_->GetFlicWidth();
+    const int height = fill ? q_->height() : control_->GetFlicHeight();
+    control_->SetBounds(0, 0, width, height);
+  }
+
+  void Resized() {
+    form_->SetClientSize(std::max(q_->width(), 0), std::max(q_->height(), 0));
+    PlaceControl();
+    form_->PaintAll();
+  }
+
+  void BackgroundChanged() {
+    form_->Color = ToColor(q_->palette().color(q_->backgroundRole()));
+    form_->PaintAll();
+  }
+
+  void SetStretchable(bool value) {
+    control_->SetStretchable(value);
+    PlaceControl();
+    form_->PaintAll();
+  }
+
+  // --- DisplayClient ---
+
+  // Copies the rows that differ from what the widget holds and repaints
+  // their band; a new size copies everything.
+  void Present() override {
+    Framebuffer fb;
+    if (!GetFramebuffer(form_->Handle(), &fb)) return;
+    if (!fb.pixels || fb.width < 1 || fb.height < 1) {
+      image_ = QImage();
+      q_->update();
+      return;
+    }
+    const bool resized = image_.width() != fb.width || image_.height() != fb.height;
+    if (resized) image_ = QImage(fb.width, fb.height, QImage::Format_RGB32);
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < fb.height; ++y) {
+      const std::uint32_t* from = fb.pixels + static_cast<std::ptrdiff_t>(y) * fb.pitch;
+      auto* to = reinterpret_cast<std::uint32_t*>(image_.scanLine(y));
+      bool changed = resized;
+      for (int x = 0; x < fb.width; ++x) {
+        const std::uint32_t pixel = from[x] | 0xFF000000u;  // RGB32 keeps alpha at 0xFF
+        if (to[x] == pixel) continue;
+        to[x] = pixel;
+        changed = true;
+      }
+      if (!changed) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+    if (first >= 0) q_->update(0, first, fb.width, last - first + 1);
+  }
+
+  void HandOversRan() override { Report(); }
+
+  // Turns what the control did since the last report into signals: the
+  // frame, the messages of the callback window, the error and the status.
+  void Report() {
+    QPointer<ZoetraWidget> alive(q_);
+    std::vector<MSG> messages;
+    MSG msg;
+    while (PeekMessage(&msg, inbox_, 0, 0, PM_REMOVE)) messages.push_back(msg);
+
+    const int frame = control_->GetCurrentFrame();
+    const int loop = control_->GetCurrentLoop();
+    const bool moved = frame != last_frame_ || loop != last_loop_;
+    last_frame_ = frame;
+    last_loop_ = loop;
+    if (moved && frame > 0) {
+      emit q_->frameShown(frame, loop);
+      if (!alive) return;
+    }
+    int stops = 0;
+    for (const MSG& m : messages) {
+      if (m.message == control_->StopMessage) {
+        ++stops;
+      } else if (m.message == control_->NotifyMessage) {
+        emit q_->notified(loop, frame, static_cast<int>(m.lParam));
+        if (!alive) return;
+      }
+    }
+    const int error = control_->ErrorCode;
+    if (error != last_error_) {
+      last_error_ = error;
+      if (error != 0) emit q_->errorOccurred(error, ZoetraWidget::errorText(error));
+      if (!alive) return;
+    }
+    const int status = control_->GetStatus();
+    if (status != last_status_) {
+      last_status_ = status;
+      emit q_->statusChanged(status);
+      if (!alive) return;
+    }
+    for (int i = 0; i < stops; ++i) {
+      emit q_->stopped();
+      if (!alive) return;
+    }
+  }
+
+  const QImage& image() const { return image_; }
+
+  // --- the mouse, as the SDL back-end hands it over ---
+
+  void Press(QMouseEvent* e, bool dbl) {
+    TMouseButton button;
+    if (!MouseButtonOf(e->button(), &button)) return;
+    const QPoint at = e->position().toPoint();
+    buttons_ |= FlagOf(button);
+    // The first button down picks the control that gets every move and
+    // release until the last button is up.
+    if (!Live(capture_)) capture_ = form_->ControlAt(at.x(), at.y());
+    TControl* control = capture_;
+    if (!control) return;
+    const bool left = button == TMouseButton::mbLeft;
+    clicked_ = left && !dbl ? control : nullptr;
+    TShiftState shift = ModifiersOf(e) | buttons_;
+    Call([&] {
+      if (dbl) {
+        control->DblClick();
+        if (!Live(control)) return;
+        shift |= ssDouble;
+      }
+      control->MouseDown(button, shift, at.x() - control->Left(), at.y() - control->Top());
+    });
+  }
+
+  // A left release over the control that took the press is a Click, before
+  // the MouseUp.
+  void Release(QMouseEvent* e) {
+    TMouseButton button;
+    if (!MouseButtonOf(e->button(), &button)) return;
+    const QPoint at = e->position().toPoint();
+    TControl* control = Target(at);
+    buttons_ &= ~static_cast<TShiftState>(FlagOf(button));
+    const TShiftState shift = ModifiersOf(e) | buttons_;
+    if (!buttons_) capture_ = nullptr;
+    if (!control) return;
+    const bool click = button == TMouseButton::mbLeft && clicked_ == control &&
+                       Inside(control, at.x(), at.y());
+    if (button == TMouseButton::mbLeft) clicked_ = nullptr;
+    Call([&] {
+      if (click) {
+        control->Click();
+        if (!Live(control)) return;
+      }
+      control->MouseUp(button, shift, at.x() - control->Left(), at.y() - control->Top());
+    });
+  }
+
+  void Move(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    TControl* control = Target(at);
+    if (!control) return;
+    const TShiftState shift = ModifiersOf(e) | buttons_;
+    Call([&] { control->MouseMove(shift, at.x() - control->Left(), at.y() - control->Top()); });
+  }
+
+ private:
+  void PaintInvalidated() { platform::internal::PaintInvalidatedForms(); }
+
+  // The control still on the form (a handler may have deleted it).
+  bool Live(const TControl* control) const {
+    if (!control) return false;
+    const auto& controls = form_->Controls();
+    return std::find(controls.begin(), controls.end(), control) != controls.end();
+  }
+
+  TControl* Target(const QPoint& at) {
+    if (Live(capture_)) return capture_;
+    return form_->ControlAt(at.x(), at.y());
+  }
+
+  ZoetraWidget* q_;
+  std::unique_ptr<TForm> form_;
+  TZoetra* control_ = nullptr;
+  HWND inbox_;
+  QImage image_;
+  int last_frame_ = 0;
+  int last_loop_ = 0;
+  int last_status_ = 0;
+  int last_error_ = 0;
+  TControl* capture_ = nullptr;
+  TControl* clicked_ = nullptr;
+  TShiftState buttons_ = 0;  // as the presses and releases told them
+};
+
+ZoetraWidget::ZoetraWidget(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);  // moves without a button reach the control too
+  d_ = std::make_unique<Private>(this);
+}
+
+ZoetraWidget::~ZoetraWidget() = default;
+
+TZoetra* ZoetraWidget::control() const { return d_->control(); }
+
+bool ZoetraWidget::noPaintLoad() const { return control()->GetNoPaintLoad(); }
+void ZoetraWidget::setNoPaintLoad(bool value) { control()->SetNoPaintLoad(value); }
+bool ZoetraWidget::hideFlicWindow() const { return control()->GetHideFlicWindow(); }
+void ZoetraWidget::setHideFlicWindow(bool value) { control()->SetHideFlicWindow(value); }
+bool ZoetraWidget::notifyMessages() const { return control()->GetNotifyMessages(); }
+void ZoetraWidget::setNotifyMessages(bool value) { control()->SetNotifyMessages(value); }
+bool ZoetraWidget::statusMessages() const { return control()->GetStatusMessages(); }
+void ZoetraWidget::setStatusMessages(bool value) { control()->SetStatusMessages(value); }
+bool ZoetraWidget::stretchable() const { return control()->GetStretchable(); }
+void ZoetraWidget::setStretchable(bool value) { d_->SetStretchable(value); }
+bool ZoetraWidget::autoPlay() const { return control()->GetAutoPlay(); }
+void ZoetraWidget::setAutoPlay(bool value) { control()->SetAutoPlay(value); }
+
+int ZoetraWidget::speed() const { return control()->GetSpeed(); }
+void ZoetraWidget::setSpeed(int ms) {
+  control()->SetSpeed(static_cast<std::uint16_t>(std::clamp(ms, 0, 0xFFFF)));
+}
+int ZoetraWidget::playLoops() const { return control()->GetPlayLoops(); }
+void ZoetraWidget::setPlayLoops(int loops) { control()->SetPlayLoops(loops); }
+int ZoetraWidget::playFrames() const { return control()->GetPlayFrames(); }
+void ZoetraWidget::setPlayFrames(int frames) { control()->SetPlayFrames(frames); }
+
+int ZoetraWidget::currentFrame() const { return control()->GetCurrentFrame(); }
+int ZoetraWidget::currentLoop() const { return control()->GetCurrentLoop(); }
+int ZoetraWidget::frameCount() const { return control()->GetFlicFrames(); }
+QSize ZoetraWidget::animationSize() const {
+  return QSize(control()->GetFlicWidth(), control()->GetFlicHeight());
+}
+int ZoetraWidget::status() const { return control()->GetStatus(); }
+int ZoetraWidget::errorCode() const { return control()->ErrorCode; }
+QString ZoetraWidget::fileName() const {
+  return QFile::decodeName(QByteArray::fromStdString(control()->FileName));
+}
+
+QString ZoetraWidget::errorText(int code) {
+  switch (code) {
+    case ZoetraError::None:
+      return QString();
+    case ZoetraError::NoSuchFile:
+      return tr("no such file");
+    case ZoetraError::ChunkNotRendered:
+      return tr("a chunk the renderer does not handle");
+    case ZoetraError::UnknownFirstChunk:
+      return tr("an unknown chunk in frame 1");
+    case ZoetraError::Damaged:
+      return tr("damaged frame or chunk");
+    default:
+      return tr("error %1").arg(code);
+  }
+}
+
+QSize ZoetraWidget::sizeHint() const {
+  if (!control()->GetOpened()) return QSize(128, 128);
+  return animationSize();
+}
+
+void ZoetraWidget::open(const QString& fileName) { d_->Open(fileName); }
+void ZoetraWidget::play() { d_->Call([this] { control()->Play(); }); }
+void ZoetraWidget::pause() { d_->Call([this] { control()->Pause(); }); }
+void ZoetraWidget::resume() { d_->Call([this] { control()->Resume(); }); }
+void ZoetraWidget::stop() { d_->Call([this] { control()->Stop(); }); }
+void ZoetraWidget::step() { d_->Call([this] { control()->Step(); }); }
+void ZoetraWidget::back() { d_->Call([this] { control()->Back(); }); }
+void ZoetraWidget::first() { d_->Call([this] { control()->Previous(); }); }
+void ZoetraWidget::last() { d_->Call([this] { control()->Next(); }); }
+void ZoetraWidget::setCurrentFrame(int frame) {
+  d_->Call([this, frame] { control()->SetCurrentFrame(frame); });
+}
+
+void ZoetraWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect area = event->rect();
+  const QImage& image = d_->image();
+  const QRect shown = area.intersected(image.rect());
+  if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), image, shown);
+  // Only while the framebuffer has not caught up with a new size.
+  const QRegion rest = QRegion(area).subtracted(shown);
+  for (const QRect& r : rest) painter.fillRect(r, palette().color(backgroundRole()));
+}
+
+void ZoetraWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  d_->Resized();
+}
+
+void ZoetraWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) d_->BackgroundChanged();
+}
+
+void ZoetraWidget::mousePressEvent(QMouseEvent* event) { d_->Press(event, false); }
+void ZoetraWidget::mouseDoubleClickEvent(QMouseEvent* event) { d_->Press(event, true); }
+void ZoetraWidget::mouseMoveEvent(QMouseEvent* event) { d_->Move(event); }
+void ZoetraWidget::mouseReleaseEvent(QMouseEvent* event) { d_->Release(event); }
