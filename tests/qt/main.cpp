@@ -9,6 +9,17 @@
 
 #include "QtTestSupport.h"
 
+// Qt Test's watchdog thread is started and ended for every test function
+// through Qt's own futex-based waits, which ThreadSanitizer cannot see, so
+// it takes the watchdog's last wake-up for a race with the runner freeing
+// what the watchdog used. Only Qt Test's own calls and that wait condition
+// are let go; everything of the widget, the plugin and the control stays
+// watched.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Test.so.6\n"
+         "race:QWaitCondition::~QWaitCondition\n";
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::vector<qttest::Suite> suites = qttest::Suites();
