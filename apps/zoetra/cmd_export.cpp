@@ -212,6 +212,10 @@ bool PrepareOutput(const CommandSpec& cmd, const Plan& plan, const std::vector<s
   return true;
 }
 
+std::string FrameCount(int frames) {
+  return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
+
 // A frame handed to the pool, in frame order.
 struct Job {
   int frame = 0;
@@ -256,7 +260,7 @@ class PngSink : public Sink {
   bool Finish(std::string*) override { return true; }
   std::int64_t Bytes() const override { return bytes_; }
   std::string Written(int frames) const override {
-    return std::to_string(frames) + " frames as PNG files in " + Quoted(plan_.out);
+    return FrameCount(frames) + " as PNG files in " + Quoted(plan_.out);
   }
 
  private:
@@ -307,7 +311,7 @@ class GifSink : public Sink {
   }
   std::int64_t Bytes() const override { return file_.Size(); }
   std::string Written(int frames) const override {
-    return std::to_string(frames) + " frames as " + Quoted(plan_.out);
+    return FrameCount(frames) + " as " + Quoted(plan_.out);
   }
 
  private:
@@ -393,7 +397,7 @@ class Exporter {
   int Interrupted() {
     progress_.Clear();
     const std::string kept = plan_.gif ? Quoted(plan_.out) + " not written"
-                                       : std::to_string(progress_.Done()) + " whole frames written";
+                                       : FrameCount(progress_.Done()) + " written, each whole";
     Fail(cmd_, "interrupted; " + kept);
     return kExitInterrupted;
   }

@@ -646,8 +646,8 @@ TEST(ExportCommand, AnInterruptedExportLeavesOnlyWholeFrames) {
   ASSERT_EQ(ExitStatus(pid), 130) << said;
   const std::set<std::string> names = FileNames(dir.path());
   ASSERT_EQ(apptest::Lines(said).size(), 1u) << said;
-  EXPECT_NE(said.find("interrupted; " + std::to_string(names.size()) + " whole frames written"),
-            std::string::npos)
+  const std::string count = std::to_string(names.size()) + (names.size() == 1 ? " frame" : " frames");
+  EXPECT_NE(said.find("interrupted; " + count + " written, each whole"), std::string::npos)
       << said;
   EXPECT_LT(names.size(), 1000u);
   for (const std::string& name : names) {
