@@ -246,12 +246,15 @@ GifRun ExportGif(const std::string& file, const std::string& dir,
 // Every frame shows, from the rounded start of its time, what Paint shows;
 // the image that starts there has the frame's colours; the delays add up
 // to the frames' time.
-void ExpectFramesShown(const std::string& file, const exporttest::DecodedGif& gif) {
-  const int frames = FrameCount(file);
+void ExpectFramesShown(const std::string& file, const exporttest::DecodedGif& gif, int first = 1,
+                       int last = 0) {
+  if (last == 0) last = FrameCount(file);
+  const int frames = last - first + 1;
   const int speed = Speed(file);
   ASSERT_GT(speed, 0);
-  const std::vector<Pixels> painted = PaintedFrames(file, 1, frames);
-  const std::vector<Pixels> colours = FrameColours(file, frames);
+  const std::vector<Pixels> painted = PaintedFrames(file, first, last);
+  std::vector<Pixels> colours = FrameColours(file, last);
+  colours.erase(colours.begin(), colours.begin() + (first - 1));
   std::vector<long> starts;
   long total = 0;
   for (const exporttest::GifImage& image : gif.images) {
@@ -373,6 +376,23 @@ TEST(ExportGif, DelaysCarryTheirRoundingAndLongStillsSplit) {
       EXPECT_LE(std::abs(elapsed * 10 - static_cast<long>(f + 1) * c.speed), 5) << f;
     }
   }
+}
+
+TEST(ExportGif, ARangeStartsWholeInItsFirstFramesColours) {
+  if (Samples().empty()) return testsupport::MissingSamples();
+  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  // Frame 275 alone has other colours than the rest: here they are the
+  // global ones, and the frames after it need a local table.
+  const std::string file = Samples() + "/real/a.fli";
+  apptest::TempDir dir;
+  const GifRun result = ExportGif(file, dir.path(), {"--frames", "275-290"});
+  ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
+  ASSERT_TRUE(result.gif.ok) << result.gif.error;
+  ASSERT_GE(result.gif.images.size(), 2u);
+  EXPECT_EQ(result.gif.images[0].width * result.gif.images[0].height, 320 * 200);
+  EXPECT_FALSE(result.gif.images[0].localColours);
+  EXPECT_TRUE(result.gif.images[1].localColours);
+  ExpectFramesShown(file, result.gif, 275, 290);
 }
 
 TEST(ExportGif, LoopsAsAsked) {
