@@ -1,13 +1,12 @@
-// The MD5 behind every frame digest, against the test suite of RFC 1321,
-// and the digest tool's own failure.
+// The MD5 behind every frame digest is libmd's: these check that the
+// digest tool calls it rightly (the RFC 1321 test suite, lowercase hex,
+// empty input from a null pointer), and the digest tool's own failure.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "apps/zoetra/tools/FrameDigest.h"
-#include "apps/zoetra/tools/Md5.h"
 
 namespace {
 
@@ -22,19 +21,14 @@ TEST(Md5, MatchesTheRfc1321TestSuite) {
        "d174ab98d277d9f5a5611c2c9f419d9f"},
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
+      {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
   };
   for (const auto& [text, digest] : cases)
-    EXPECT_EQ(tools::Md5Hex(text.data(), text.size()), digest) << '"' << text << '"';
+    EXPECT_EQ(tools::Md5Hex(text.data(), text.size()), digest) << text.size() << " bytes";
 }
 
-// Fed in pieces that straddle block boundaries, the digest is the same.
-TEST(Md5, StreamingInPiecesGivesTheSameDigest) {
-  const std::string million(1000000, 'a');
-  EXPECT_EQ(tools::Md5Hex(million.data(), million.size()), "7707d6ae4e027c70eea2a935c2296f21");
-  tools::TMd5 md5;
-  for (size_t done = 0, piece = 1; done < million.size(); done += piece, piece = piece % 97 + 1)
-    md5.Update(million.data() + done, std::min(piece, million.size() - done));
-  EXPECT_EQ(md5.HexDigest(), "7707d6ae4e027c70eea2a935c2296f21");
+TEST(Md5, EmptyInputMayComeFromANullPointer) {
+  EXPECT_EQ(tools::Md5Hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(FrameMd5, MissingFileThrowsNamingFileAndCause) {

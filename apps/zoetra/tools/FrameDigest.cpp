@@ -6,8 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <md5.h>
+
 #include "Zoetra/Zoetra.h"
-#include "apps/zoetra/tools/Md5.h"
 #include "platform/gdi.h"
 
 namespace tools {
@@ -38,9 +39,28 @@ void ForEachLine(const TZoetra& player, LineFn line) {
   }
 }
 
+// libmd's MD5, fed piece by piece; an empty piece is not passed on (its
+// pointer may be null).
+class TMd5 {
+ public:
+  TMd5() { MD5Init(&context_); }
+  void Update(const std::uint8_t* data, std::size_t size) {
+    if (size > 0) MD5Update(&context_, data, size);
+  }
+  std::string HexDigest() {
+    char text[MD5_DIGEST_STRING_LENGTH];
+    MD5End(&context_, text);
+    return text;
+  }
+
+ private:
+  MD5_CTX context_;
+};
+
 std::string IndexMd5(const TZoetra& player) {
   TMd5 md5;
-  ForEachLine(player, [&](const std::uint8_t* bytes) { md5.Update(bytes, player.GetFlicWidth()); });
+  const std::size_t width = player.GetFlicWidth();
+  ForEachLine(player, [&](const std::uint8_t* bytes) { md5.Update(bytes, width); });
   return md5.HexDigest();
 }
 
@@ -50,6 +70,12 @@ std::string DescribeOpenFailure(std::int32_t errorCode) {
 }
 
 }  // namespace
+
+std::string Md5Hex(const void* data, std::size_t size) {
+  TMd5 md5;
+  md5.Update(static_cast<const std::uint8_t*>(data), size);
+  return md5.HexDigest();
+}
 
 std::vector<std::uint8_t> IndexPlane(const TZoetra& player) {
   std::vector<std::uint8_t> plane;

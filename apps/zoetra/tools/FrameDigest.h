@@ -1,5 +1,5 @@
 // Frame digests in the format of the samples' expected.tsv, and the MD5
-// they use. Shared by `zoetra framemd5` and the conformance test, so both
+// they use (libmd's). Shared by `zoetra framemd5` and the conformance test, so both
 // go through one code path.
 #pragma once
 
@@ -11,7 +11,8 @@ class TZoetra;
 
 namespace tools {
 
-// MD5 (RFC 1321) of a byte range, as 32 lowercase hex digits.
+// MD5 (RFC 1321) of a byte range, as 32 lowercase hex digits; size 0
+// takes any pointer, null included.
 std::string Md5Hex(const void* data, std::size_t size);
 
 // The colour-index plane of the control's surface: FlicWidth bytes a line,
