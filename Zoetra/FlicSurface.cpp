@@ -5,7 +5,9 @@
 //    2^31 - 1 bytes of pixels, computed in 64 bits) gives no bitmap at all:
 //    Pixels() null, ImageSize() 0 and Stride() 0. ReadWidth()/ReadHeight()
 //    still report the size asked for. Every writer and reader goes through
-//    the buffer bounds, so such a surface is never written.
+//    the buffer bounds, so such a surface is never written. A bitmap that
+//    the system cannot give leaves the surface the same way, and
+//    OutOfMemory() tells the two apart.
 //  - A new bitmap starts with the surface palette's colours, entry for
 //    entry. Resize carries the colour table of the bitmap it replaces over
 //    to the new one; without an old bitmap it uses the palette's colours.
@@ -88,6 +90,10 @@ TPalette::~TPalette() {
 
 // --- TFlicSurface ----------------------------------------------------------
 
+bool TFlicSurface::SizeHoldsBitmap(std::int32_t width, std::int32_t height) {
+  return Measure(width, height).imageSize > 0;
+}
+
 TFlicSurface::TFlicSurface(std::int32_t width, std::int32_t height)
     : TFlicSurface(std::make_unique<TPalette>(), width, height) {}
 
@@ -142,7 +148,7 @@ void TFlicSurface::Resize(std::int32_t width, std::int32_t height) {
   void* bits = nullptr;
   Bitmap_ = CreateDIBSection(MemDC_, &BitmapInfo_, DIB_PAL_COLORS, &bits,
                              nullptr, 0);
-  if (!Bitmap_ || !bits) {  // out of memory: no bitmap, as for a bad size
+  if (!Bitmap_ || !bits) {  // out of memory: no bitmap (OutOfMemory() tells)
     if (Bitmap_) DeleteObject(Bitmap_);
     Bitmap_ = HBITMAP{};
     return;

@@ -4,8 +4,9 @@
 //
 // Decoders write colour indexes straight into Pixels(); FLIC line y is row
 // ReadHeight() - 1 - y, rows lie Stride() bytes apart. When the size asks
-// for no bitmap (a side not positive, or a buffer above 2^31 - 1 bytes)
-// Pixels() is null and ImageSize() is 0; every writer checks for that.
+// for no bitmap (a side not positive, or a buffer above 2^31 - 1 bytes), or
+// the memory for one cannot be had (OutOfMemory()), Pixels() is null and
+// ImageSize() is 0; every writer checks for that.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,10 @@ class ZOETRA_API TFlicSurface {
   TFlicSurface(const TFlicSurface&) = delete;
   TFlicSurface& operator=(const TFlicSurface&) = delete;
 
+  // True when a surface of that size holds a bitmap: both sides positive
+  // and at most 2^31 - 1 bytes of pixels.
+  static bool SizeHoldsBitmap(std::int32_t width, std::int32_t height);
+
   void Resize(std::int32_t width, std::int32_t height);
   void SetWidth(std::int32_t width);
   void SetHeight(std::int32_t height);
@@ -72,6 +77,10 @@ class ZOETRA_API TFlicSurface {
   platform::HDC MemDC() const { return MemDC_; }
   platform::HBITMAP Bitmap() const { return Bitmap_; }
   TPalette& Palette() const { return *Palette_; }
+  // The size asks for a bitmap that the system could not give.
+  bool OutOfMemory() const {
+    return !Bitmap_ && SizeHoldsBitmap(ReadWidth(), ReadHeight());
+  }
 
  private:
   TFlicSurface(std::unique_ptr<TPalette> palette, std::int32_t width,

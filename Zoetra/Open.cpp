@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "Zoetra/FlicPlayThread.h"
 #include "Zoetra/Zoetra.h"
@@ -33,22 +34,9 @@ void TZoetra::Open() {
   Status = ZoetraStatus::Loading;
   NotifyCount = 0;
 
-  if (Stretchable) {
-    Surface->SetWidth(FlicWidth);
-    Surface->SetHeight(FlicHeight);
-  } else {
-    SetWidth(FlicWidth);
-    SetHeight(FlicHeight);
-    // The control may already have had this size; the surface must too.
-    Surface->Resize(FlicWidth, FlicHeight);
-  }
-  // The new bitmap starts zero-filled, so nothing needs clearing yet: a
-  // BLACK chunk on a huge picture touches no memory until rows are drawn.
-  DirtyLowRow = 0;
-  DirtyHighRow = -1;
-  Speed = FlicPlaySpeed(FlicMagic, DesignSpeed);
-
   try {
+    SizeSurface();
+    Speed = FlicPlaySpeed(FlicMagic, DesignSpeed);
     LoadFileBuffer();
   } catch (...) {
     // A file that cannot be read, or memory that cannot be had: no file is
@@ -64,6 +52,28 @@ void TZoetra::Open() {
   WalkFirstFrame();
   Status = ZoetraStatus::Loaded;
   if (AutoPlay) Play();
+}
+
+void TZoetra::SizeSurface() {
+  if (Stretchable) {
+    Surface->SetWidth(FlicWidth);
+    Surface->SetHeight(FlicHeight);
+  } else {
+    SetWidth(FlicWidth);
+    SetHeight(FlicHeight);
+    // The control may already have had this size; the surface must too.
+    Surface->Resize(FlicWidth, FlicHeight);
+  }
+  // A size the surface refuses gives no bitmap and nothing to draw into;
+  // memory that cannot be had for a picture it would hold is an error.
+  if (Surface->OutOfMemory()) {
+    throw EOutOfMemory("Out of memory for the " + std::to_string(FlicWidth) + " x " +
+                       std::to_string(FlicHeight) + " picture of \"" + FileName + "\"");
+  }
+  // The new bitmap starts zero-filled, so nothing needs clearing yet: a
+  // BLACK chunk on a huge picture touches no memory until rows are drawn.
+  DirtyLowRow = 0;
+  DirtyHighRow = -1;
 }
 
 void TZoetra::ReadHeader() {

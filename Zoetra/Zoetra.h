@@ -230,6 +230,7 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   bool HeaderFits(std::int32_t offset, std::int32_t size) const;
   void ResolveFrameOffsets();
   void ReadHeader();
+  void SizeSurface();
   void LoadFileBuffer();
   void WalkFirstFrame();
   void ShowAndPaint();
