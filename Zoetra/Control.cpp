@@ -33,6 +33,7 @@ TZoetra::TZoetra(TComponent* owner) : TCustomControl(owner) {
 
 TZoetra::~TZoetra() {
   if (Opened) Close();
+  ++*FileTurn;  // a call under way in a host's OnPaint ends at once
   FlicPalette.reset();
   Surface.reset();
 }

@@ -49,7 +49,12 @@ void TZoetra::Open() {
   NextFrameOffset = FirstFrameOffset;
   GetNextFrameHeader();
   SetVisible(!HideFlicWindow);
-  WalkFirstFrame();
+  // The first frame's paints run the host's OnPaint, which may let this
+  // file go or delete the control: this Open is then over, and what that
+  // call left stands.
+  const TFileHold hold = HoldFile();
+  WalkFirstFrame(hold);
+  if (hold.Lost()) return;
   Status = ZoetraStatus::Loaded;
   if (AutoPlay) Play();
 }
@@ -105,8 +110,9 @@ void TZoetra::LoadFileBuffer() {
   FileBufferSize = read;
 }
 
-void TZoetra::WalkFirstFrame() {
-  for (int i = 0; i < FrameChunks; ++i) {
+void TZoetra::WalkFirstFrame(const TFileHold& hold) {
+  // The hold first: after a lost one, no field may be read.
+  for (int i = 0; !hold.Lost() && i < FrameChunks; ++i) {
     if (!GetNextChunk()) break;
     switch (ChunkType) {
       case FlicChunk::Color256:
@@ -175,4 +181,5 @@ void TZoetra::ReleaseFile(bool keepFileName) {
   FileBufferSize = 0;
   if (!keepFileName) FileName.clear();
   Status = ZoetraStatus::NoFile;
+  ++*FileTurn;
 }

@@ -15,11 +15,16 @@ void TZoetra::Play() {
   // The paused play is left behind for good: it never renders again.
   if (Status == ZoetraStatus::Paused) AbandonPlayThread();
   Status = ZoetraStatus::Playing;
+  // These paints run the host's OnPaint, which may let the file go, delete
+  // the control or stop play: this play is then over before it started.
+  const TFileHold hold = HoldFile();
+  const auto playOn = [&] { return !hold.Lost() && Status == ZoetraStatus::Playing; };
   if (HideFlicWindow) {
     SetVisible(true);
     Paint();
   }
-  if (NoPaintLoad) Paint();
+  if (playOn() && NoPaintLoad) Paint();
+  if (!playOn()) return;
   // The thread deletes itself when it ends.
   PlayThread = new TFlicPlayThread(this, Speed, PlayFrames, PlayLoops,
                                    FlicFrames, CurrentFrame, CurrentLoop);
@@ -27,7 +32,9 @@ void TZoetra::Play() {
 }
 
 void TZoetra::Pause() {
-  if (!Opened || Status != ZoetraStatus::Playing) return;
+  // Without a thread yet (called from Play's own paint) there is nothing
+  // to suspend.
+  if (!Opened || Status != ZoetraStatus::Playing || PlayThread == nullptr) return;
   PlayThread->Suspend();
   Status = ZoetraStatus::Paused;
 }
@@ -40,6 +47,12 @@ void TZoetra::Resume() {
 
 void TZoetra::Stop() {
   if (!Opened || Status != ZoetraStatus::Playing) return;
+  // Called from Play's own paint, before its thread started: play ends at
+  // once, through the usual end-of-play steps.
+  if (PlayThread == nullptr) {
+    FlicThreadDone();
+    return;
+  }
   PlayThread->Terminate();
   // Called from a frame of play (a host's OnPaint): that frame cannot end
   // while Stop waits, so play ends right after it, through FlicThreadDone.

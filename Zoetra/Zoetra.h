@@ -232,7 +232,17 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   void ReadHeader();
   void SizeSurface();
   void LoadFileBuffer();
-  void WalkFirstFrame();
+  // What a call that paints while it works on the open file holds on to:
+  // the host's OnPaint may let the file go (Eject, Close, Open, ReLoad) or
+  // delete the control, and the call must then end at once, touching
+  // neither. The turn is shared, so it can be read after the control went.
+  struct TFileHold {
+    std::shared_ptr<const std::uint32_t> turn;
+    std::uint32_t taken = 0;
+    bool Lost() const { return *turn != taken; }
+  };
+  TFileHold HoldFile() const { return {FileTurn, *FileTurn}; }
+  void WalkFirstFrame(const TFileHold& hold);
   void ShowAndPaint();
   void AbandonPlayThread();
   void ReleaseFile(bool keepFileName);
@@ -301,4 +311,6 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // the last clear); empty when DirtyLowRow > DirtyHighRow.
   std::int32_t DirtyLowRow = 0;
   std::int32_t DirtyHighRow = -1;
+  // Moves on whenever the open file is let go, and when the control goes.
+  std::shared_ptr<std::uint32_t> FileTurn = std::make_shared<std::uint32_t>(0);
 };
