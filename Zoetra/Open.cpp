@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "Zoetra/FlicPlayThread.h"
@@ -26,6 +25,8 @@ void TZoetra::Open() {
     if (AutoPlay) Play();
     return;
   }
+  // One stream serves the header and then the bytes: a pipe or a device is
+  // read once.
   ReadHeader();
 
   CurrentFrame = 1;
@@ -81,6 +82,13 @@ void TZoetra::SizeSurface() {
   DirtyHighRow = -1;
 }
 
+std::int64_t FlicReadLimit(std::int32_t flicSize) {
+  return flicSize >= FlicHeaderSize ? flicSize : std::numeric_limits<std::int32_t>::max();
+}
+
+// HeaderStream stays open for LoadFileBuffer. A stream whose header opens
+// into no picture is refused here: nothing that follows could be shown,
+// and a stream such as /dev/zero never ends.
 void TZoetra::ReadHeader() {
   HeaderStream = std::make_unique<TSmartFileStream>(FileName, fmOpenRead);
   try {
@@ -89,25 +97,20 @@ void TZoetra::ReadHeader() {
     HeaderStream.reset();
     throw;
   }
-  HeaderStream.reset();
+  if (HeaderStream->IsStream() && !FlicHeaderHasPicture(FlicWidth, FlicHeight)) {
+    HeaderStream.reset();
+    throw EReadError("Cannot read file \"" + FileName + "\": its header holds no picture (" +
+                     std::to_string(FlicWidth) + " x " + std::to_string(FlicHeight) + ")");
+  }
 }
 
+// Only the bytes the file really has, up to the size its header claims.
 void TZoetra::LoadFileBuffer() {
-  TFileStream stream(FileName, fmOpenRead);
-  // Only the bytes the file really has, up to the size its header claims
-  // (the whole file when that size is not believable).
-  std::int64_t length = stream.Size();
-  if (FlicSize >= FlicHeaderSize) length = std::min<std::int64_t>(length, FlicSize);
-  length = std::clamp<std::int64_t>(length, 0, std::numeric_limits<std::int32_t>::max());
-
-  std::unique_ptr<std::uint8_t[]> buffer(
-      new (std::nothrow) std::uint8_t[static_cast<std::size_t>(length)]);
-  if (!buffer) {
-    throw EOutOfMemory("Out of memory reading \"" + FileName + "\"");
-  }
-  const std::int32_t read = stream.Read(buffer.get(), static_cast<std::int32_t>(length));
-  FileBuffer = std::move(buffer);
-  FileBufferSize = read;
+  HeaderStream->SetPosition(0);
+  TFileBlock block = HeaderStream->ReadBlock(FlicReadLimit(FlicSize));
+  HeaderStream.reset();
+  FileBuffer = std::move(block.bytes);
+  FileBufferSize = static_cast<std::int32_t>(block.size);
 }
 
 void TZoetra::WalkFirstFrame(const TFileHold& hold) {
@@ -172,6 +175,7 @@ void TZoetra::ReleaseFile(bool keepFileName) {
   if (Status == ZoetraStatus::Playing || Status == ZoetraStatus::Paused) {
     AbandonPlayThread();
   }
+  HeaderStream.reset();
   SoundEnabled = false;
   Opened = false;
   NotifyCount = 0;

@@ -53,6 +53,17 @@ constexpr int MaxNotifications = 40;
 // FLI files (0xAF11) count the speed in 1/70 s, others in milliseconds.
 ZOETRA_API std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designSpeed);
 
+// How much of a file Open reads, from the header's size field: up to the
+// size it claims, or, when that is below the header's own 128 bytes, up to
+// the largest size a header can claim. A file that has fewer gives fewer.
+std::int64_t FlicReadLimit(std::int32_t flicSize);
+
+// True when the header's picture has pixels. A file read as a stream (a
+// pipe, a device) is refused after a header without: nothing could show.
+inline bool FlicHeaderHasPicture(std::uint16_t width, std::uint16_t height) {
+  return width > 0 && height > 0;
+}
+
 // Where frame 1 and the second frame (where play loops back to) lie, from
 // the header's offsets 80 and 84 and the file's bytes. The FLI layout keeps
 // 0 in both: frame 1 then follows the header and the second frame follows

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,8 +36,20 @@ ZOETRA_API bool FileExists(const std::string& name);
 
 constexpr unsigned fmOpenRead = 0x0000;
 
+// Bytes of a file read in one block (TFileStream::ReadBlock).
+struct TFileBlock {
+  std::unique_ptr<std::uint8_t[]> bytes;  // null when size is 0
+  std::int64_t size = 0;
+};
+
 // A stream on an open file. The constructor throws EFOpenError when the file
 // cannot be opened for reading (no permission, a directory, gone).
+//
+// A file that is not a regular file (a pipe, standard input, a terminal, a
+// device) is read as a stream: front to back, once, its length unknown
+// before its end. What Read takes from a stream is kept, so Position may go
+// back over it; ReadBlock takes the rest without keeping it, and the stream
+// has nothing more to give afterwards.
 class ZOETRA_API TFileStream {
  public:
   TFileStream(const std::string& fileName, unsigned mode);
@@ -46,17 +59,34 @@ class ZOETRA_API TFileStream {
 
   std::int64_t Position() const { return position_; }
   void SetPosition(std::int64_t position) { position_ = position; }
+  // The file's length; -1 for a stream.
   std::int64_t Size() const;
+  bool IsStream() const { return stream_; }
   // Copies up to count bytes from Position into buffer, advances Position by
   // what was copied and returns that number (0 at or past the end). A read
   // error of the system throws EReadError.
   std::int32_t Read(void* buffer, std::int32_t count);
+  // Reads from Position to the end of the file, or limit bytes if the file
+  // has more, into a block of exactly that size, and advances Position past
+  // it. A stream's block grows as its bytes come. Memory that cannot be had
+  // throws EOutOfMemory, a read error EReadError.
+  TFileBlock ReadBlock(std::int64_t limit);
   const std::string& FileName() const { return file_name_; }
 
  private:
+  std::int64_t ReadAt(std::uint8_t* buffer, std::int64_t count, std::int64_t offset);
+  std::int64_t ReadOn(std::uint8_t* buffer, std::int64_t count);
+  bool TakeFromStream(std::int64_t end);
+  TFileBlock ReadStreamBlock(std::int64_t limit);
+
   int fd_ = -1;
   std::int64_t position_ = 0;
   std::string file_name_;
+  bool stream_ = false;
+  // A stream: the bytes Read has taken from it, from its start; spent once
+  // ReadBlock has taken the rest.
+  std::vector<std::uint8_t> kept_;
+  bool spent_ = false;
 };
 
 // A modal message box on the UI thread. The back-end shows it; the headless

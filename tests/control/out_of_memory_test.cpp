@@ -8,6 +8,7 @@
 #include "ControlFixtures.h"
 #include "platform/system.h"
 #include "tests/support/AddressSpaceLimit.h"
+#include "tests/support/PipeFeeder.h"
 #include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
@@ -53,6 +54,20 @@ TEST(OutOfMemory, APictureThatCannotBeHadIsAnErrorAndNoFileIsOpen) {
                         big.path() + "\"; status 0, opened 0, buffer none, file name " +
                         big.path() + "\n" + opened);
   }
+}
+
+// A stream that never ends, whose header claims no size, is read until the
+// memory for it runs out: the same error, naming the file.
+TEST(OutOfMemory, AStreamThatNeverEndsEndsWhenItsMemoryDoes) {
+  if (!testsupport::kAddressSpaceLimitWorks) GTEST_SKIP() << testsupport::kAddressSpaceLimitSkip;
+  const Bytes header = FlicWriter(8, 8).Size(0).Build();
+  testsupport::Feeder feeder(std::string(header.begin(), header.end()), /*endless=*/true);
+  const std::string said = testsupport::RunWithLittleMemory(kHeadroom, [&] {
+    TZoetra z(nullptr);
+    return OpenAndTell(z, feeder.Path());
+  });
+  EXPECT_EQ(said, "EOutOfMemory: Out of memory reading \"" + feeder.Path() +
+                      "\"; status 0, opened 0, buffer none, file name " + feeder.Path());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/system.h"
+#include "tests/support/PipeFeeder.h"
 #include "tests/support/TestSupport.h"
 
 using platform::EFOpenError;
@@ -18,6 +19,7 @@ using platform::EReadError;
 using platform::FileExists;
 using platform::fmOpenRead;
 using platform::TFileStream;
+using testsupport::Feeder;
 
 namespace {
 
@@ -106,21 +108,72 @@ TEST_F(FileStreamTest, RefusesAnUnreadableFileUnlessRoot) {
 }
 
 TEST_F(FileStreamTest, ReadErrorNamesTheFileAndTheCause) {
-  // A pipe opens but cannot be read at a position.
-  const std::string path = Path("pipe");
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);  // no wait for a peer
-  ASSERT_GE(writer, 0);
+  // Opens, but every read at offset 0 fails with an I/O error.
+  const std::string path = "/proc/self/mem";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is absent";
   TFileStream stream(path, fmOpenRead);
   char buffer[4];
   try {
     stream.Read(buffer, sizeof buffer);
     ADD_FAILURE() << "no EReadError";
   } catch (const EReadError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot read file \"" + path + "\": Illegal seek");
+    EXPECT_EQ(std::string(error.what()), "Cannot read file \"" + path + "\": Input/output error");
   }
   EXPECT_EQ(stream.Position(), 0);
-  ::close(writer);
+}
+
+TEST_F(FileStreamTest, ReadsABlockToTheEndOrTheLimit) {
+  const std::string path = Write("block.bin", "0123456789");
+  TFileStream stream(path, fmOpenRead);
+  EXPECT_FALSE(stream.IsStream());
+  stream.SetPosition(2);
+  platform::TFileBlock block = stream.ReadBlock(5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes.get()), block.size), "23456");
+  EXPECT_EQ(stream.Position(), 7);
+  block = stream.ReadBlock(100);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes.get()), block.size), "789");
+  block = stream.ReadBlock(100);
+  EXPECT_EQ(block.size, 0);
+  EXPECT_EQ(block.bytes, nullptr);
+}
+
+TEST_F(FileStreamTest, APipeIsReadAsAStreamAndKeepsWhatReadTook) {
+  std::string content(300000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 256);
+  Feeder feeder(content, /*endless=*/false);
+  TFileStream stream(feeder.Path(), fmOpenRead);
+  EXPECT_TRUE(stream.IsStream());
+  EXPECT_EQ(stream.Size(), -1);
+
+  // Positioned reads forward over a gap, then back over what was taken.
+  char buffer[8];
+  stream.SetPosition(80);
+  ASSERT_EQ(stream.Read(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), content.substr(80, 4));
+  stream.SetPosition(6);
+  ASSERT_EQ(stream.Read(buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), content.substr(6, 2));
+
+  // The block from the start holds the kept bytes and all the rest.
+  stream.SetPosition(0);
+  const platform::TFileBlock block = stream.ReadBlock(1 << 30);
+  ASSERT_EQ(block.size, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes.get()), block.size), content);
+  EXPECT_EQ(stream.Position(), block.size);
+  EXPECT_EQ(stream.Read(buffer, 4), 0) << "the stream is spent";
+}
+
+TEST_F(FileStreamTest, AStreamThatNeverEndsStopsAtTheLimit) {
+  Feeder feeder("header", /*endless=*/true);
+  TFileStream stream(feeder.Path(), fmOpenRead);
+  feeder.CloseReadEnd();  // the stream holds the pipe open on its own
+  char buffer[6];
+  ASSERT_EQ(stream.Read(buffer, 6), 6);
+  stream.SetPosition(0);
+  const platform::TFileBlock block = stream.ReadBlock(5 << 20);
+  ASSERT_EQ(block.size, 5 << 20);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes.get()), 6), "header");
+  EXPECT_EQ(block.bytes[block.size - 1], 0);
 }
 
 TEST_F(FileStreamTest, FileExistsForFilesAndDirectories) {
