@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -39,17 +40,24 @@ TEST(GifRegion, IsTheBoxAroundThePixelsThatShowAnotherColour) {
   const Case cases[] = {
       {"nothing", [](IndexedPicture&) {}, {}},
       {"one pixel", [](IndexedPicture& p) { Set(p, 4, 3, 1); }, {4, 3, 1, 1}},
-      {"two corners", [](IndexedPicture& p) { Set(p, 0, 8, 1), Set(p, 12, 0, 1); }, {0, 0, 13, 9}},
-      {"the last column", [](IndexedPicture& p) { Set(p, 12, 5, 2), Set(p, 12, 6, 2); },
+      {"two corners", [](IndexedPicture& p) {
+         Set(p, 0, 8, 1);
+         Set(p, 12, 0, 1);
+       }, {0, 0, 13, 9}},
+      {"the last column", [](IndexedPicture& p) {
+         Set(p, 12, 5, 2);
+         Set(p, 12, 6, 2);
+       },
        {12, 5, 1, 2}},
       // Other colours: only what the pixels show counts.
       {"an unused colour", [](IndexedPicture& p) { p.colours[3 * 200] ^= 1; }, {}},
       {"the colour in use", [](IndexedPicture& p) { p.colours[0] ^= 1; }, {0, 0, 13, 9}},
       {"new index, same colour",
        [](IndexedPicture& p) {
-         p.colours[3 * 9] = p.colours[0], p.colours[3 * 9 + 1] = p.colours[1],
-         p.colours[3 * 9 + 2] = p.colours[2], p.colours[3 * 250] ^= 1;
-         Set(p, 2, 2, 9), Set(p, 7, 1, 3);
+         std::copy_n(p.colours.begin(), 3, p.colours.begin() + 3 * 9);  // 9 shows as 0 does
+         p.colours[3 * 250] ^= 1;
+         Set(p, 2, 2, 9);
+         Set(p, 7, 1, 3);
        },
        {7, 1, 1, 1}},
   };
