@@ -63,8 +63,8 @@ class ZOETRA_API ZoetraWidget : public QWidget {
   explicit ZoetraWidget(QWidget* parent = nullptr);
   ~ZoetraWidget() override;
 
-  // The control itself; it lives as long as the widget. Call it on the GUI
-  // thread only.
+  // The control itself; it lives as long as the widget, which owns it (do
+  // not delete it or take it off its form). Call it on the GUI thread only.
   TZoetra* control() const;
 
   // The six published options; they act as the control's own do.

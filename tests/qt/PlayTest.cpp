@@ -87,7 +87,10 @@ class PlayTest : public QObject {
     int frames = 0;
     connect(&widget, &ZoetraWidget::frameShown, [&] { ++frames; });
     connect(&widget, &ZoetraWidget::stopped, qApp, [] { QCoreApplication::exit(0); });
-    QTimer::singleShot(kDeadlineMs, qApp, [] { QCoreApplication::exit(1); });
+    QTimer deadline;  // goes with the test, fired or not
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    deadline.start(kDeadlineMs);
     QTimer::singleShot(0, &widget, &ZoetraWidget::play);
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(frames, 3 * 6);

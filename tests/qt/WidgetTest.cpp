@@ -243,9 +243,15 @@ class WidgetTest : public QObject {
     widget.open(QString::fromStdString(file.path()));
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTest::qWait(50);
     PaintLog paints;
     widget.installEventFilter(&paints);
+    // Until the first paints after showing are over.
+    for (int i = 0; i < 100; ++i) {
+      paints.region = QRegion();
+      QTest::qWait(50);
+      if (paints.region.isEmpty()) break;
+    }
+    QVERIFY(paints.region.isEmpty());
     widget.step();
     QVERIFY(qttest::WaitUntil([&] { return !paints.region.isEmpty(); }));
     QCOMPARE(paints.region.boundingRect(), QRect(0, 10, 40, 3));
