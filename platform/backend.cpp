@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/backends/headless/Headless.h"
+#include "platform/internal.h"
 #include "platform/windows.h"
 
 namespace platform {
@@ -62,6 +63,8 @@ DisplayBackend* CurrentDisplayBackend() {
   }
   return slot.owned.get();
 }
+
+void DisplayBackend::PaintInvalidatedForms() { internal::PaintInvalidatedForms(); }
 
 PaintScope::PaintScope(HWND window) : top_(GetTopLevel(window)) {
   if (!top_) return;

@@ -43,6 +43,11 @@ class ZOETRA_API DisplayBackend {
     (void)text;
     return false;
   }
+ protected:
+  // The paint cycle of invalidated forms and controls (the last step of
+  // Application->ProcessMessages), for a back-end whose own event loop runs
+  // the stand-in's UI work (the Qt back-end in qt/). UI thread.
+  static void PaintInvalidatedForms();
 };
 
 ZOETRA_API std::unique_ptr<DisplayBackend> SetDisplayBackend(

@@ -1,7 +1,6 @@
 // Seams between the stand-in's own source files; not for hosts.
 #pragma once
 
-#include "platform/export.h"
 #include "platform/types.h"
 
 namespace platform::internal {
@@ -29,8 +28,7 @@ struct WindowPlacement {
 bool GetWindowPlacement(HWND window, WindowPlacement* placement);
 
 // Paints every form that was invalidated, and the controls invalidated on
-// their own. (controls.cpp) Exported for the Qt back-end (qt/), which runs
-// the paint cycle inside Qt's event loop.
-ZOETRA_API void PaintInvalidatedForms();
+// their own. (controls.cpp)
+void PaintInvalidatedForms();
 
 }  // namespace platform::internal

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/internal.h"
 #include "platform/threads.h"
 
 namespace zoetra_qt {
@@ -107,11 +106,14 @@ class QtDisplay final : public platform::DisplayBackend {
     wake_pending_.store(false);
     for (int round = 0; round < kMaxRounds; ++round) {
       const bool ran = platform::CheckSynchronize(0);
-      platform::internal::PaintInvalidatedForms();
+      PaintInvalidatedForms();
       NotifyClients();
       if (!ran) break;
     }
   }
+
+  // The paint cycle, for the widgets after their own calls of the control.
+  static void PaintCycle() { PaintInvalidatedForms(); }
 
   void Attach(platform::HWND form, DisplayClient* client) {
     Detach(form);
@@ -194,5 +196,7 @@ void AttachClient(platform::HWND form, DisplayClient* client) {
 void DetachClient(platform::HWND form) {
   if (g_display) g_display->Detach(form);
 }
+
+void PaintInvalidated() { QtDisplay::PaintCycle(); }
 
 }  // namespace zoetra_qt

@@ -41,5 +41,7 @@ void InstallQtDisplay();
 // is destroyed.
 void AttachClient(platform::HWND form, DisplayClient* client);
 void DetachClient(platform::HWND form);
+// Paints the forms and controls that were invalidated (GUI thread).
+void PaintInvalidated();
 
 }  // namespace zoetra_qt

@@ -23,7 +23,6 @@
 
 #include "Zoetra/Zoetra.h"
 #include "platform/controls.h"
-#include "platform/internal.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
 #include "qt/QtDisplay.h"
@@ -305,7 +304,7 @@ class ZoetraWidget::Private final : public zoetra_qt::DisplayClient {
   }
 
  private:
-  void PaintInvalidated() { platform::internal::PaintInvalidatedForms(); }
+  void PaintInvalidated() { zoetra_qt::PaintInvalidated(); }
 
   // The control still on the form (a handler may have deleted it).
   bool Live(const TControl* control) const {
