@@ -9,6 +9,7 @@
 // the picture (a first line or a line skip past the bottom) ends the chunk
 // without an error code: nothing after it could land in the picture.
 #include "Zoetra/BufferReader.h"
+#include "Zoetra/ChunkGrammar.h"
 #include "Zoetra/PixelTarget.h"
 #include "Zoetra/Zoetra.h"
 
@@ -16,111 +17,69 @@ using namespace zoetra::detail;
 
 namespace {
 
-// DELTA_FLI packets: column skip, then a signed count; positive counts are
-// literals, negative ones runs of one byte.
-bool DecodeBytePackets(TBufferReader& in, const TPixelTarget::Row& row,
-                       std::uint16_t packets) {
-  std::int32_t x = 0;
-  for (std::int32_t p = 0; p < packets; ++p) {
-    const std::uint8_t* header = in.Bytes(2);
-    if (header == nullptr) return false;
-    x += header[0];
-    const std::int32_t count = static_cast<std::int8_t>(header[1]);
-    if (count > 0) {
-      const std::uint8_t* literal = in.Bytes(count);
-      if (literal == nullptr) return false;
-      row.Copy(x, literal, count);
-      x += count;
-    } else if (count < 0) {
-      std::uint8_t value = 0;
-      if (!in.Byte(value)) return false;
-      row.Fill(x, value, -count);
-      x -= count;
-    }
-  }
-  return true;
-}
+// Draws, and keeps the decoders' counts in the player state.
+struct TDrawDelta : TDrawSink {
+  TDrawDelta(const TPixelTarget& target, std::int32_t flicHeight, std::int32_t& lineCount,
+             std::uint16_t& linePackets)
+      : TDrawSink(target, flicHeight), lineCount_(lineCount), linePackets_(linePackets) {}
 
-// DELTA_FLC packets: as DELTA_FLI, but counts are in words (pixel pairs,
-// low byte on the left) and positive counts are the literals.
-bool DecodeWordPackets(TBufferReader& in, const TPixelTarget::Row& row,
-                       std::uint16_t packets) {
-  std::int32_t x = 0;
-  for (std::int32_t p = 0; p < packets; ++p) {
-    const std::uint8_t* header = in.Bytes(2);
-    if (header == nullptr) return false;
-    x += header[0];
-    const std::int32_t count = static_cast<std::int8_t>(header[1]);
-    if (count > 0) {
-      const std::uint8_t* literal = in.Bytes(2 * count);
-      if (literal == nullptr) return false;
-      row.Copy(x, literal, 2 * count);
-      x += 2 * count;
-    } else if (count < 0) {
-      const std::uint8_t* pair = in.Bytes(2);
-      if (pair == nullptr) return false;
-      row.FillPairs(x, pair[0], pair[1], -count);
-      x -= 2 * count;
-    }
+  bool Lines(std::uint16_t /*first*/, std::uint16_t count) {
+    lineCount_ = count;
+    return true;
   }
-  return true;
-}
+  void Lines(std::uint16_t count) { lineCount_ = count; }
+  void Line(std::int32_t y, std::int32_t packets) {
+    TDrawSink::Line(y);
+    linePackets_ = static_cast<std::uint16_t>(packets);
+  }
 
-constexpr std::uint16_t kPacketCountBit = 0x8000;  // clear: a packet count
-constexpr std::uint16_t kLineSkipBit = 0x4000;     // set: a line skip
+ private:
+  std::int32_t& lineCount_;
+  std::uint16_t& linePackets_;
+};
+
+// DELTA_FLC's last pixel of an odd-width line, through the surface.
+struct TDrawDeltaFlc : TDrawDelta {
+  TDrawDeltaFlc(const TPixelTarget& target, std::int32_t& lineCount, std::uint16_t& linePackets,
+                TFlicSurface& surface, std::int32_t flicWidth, std::int32_t flicHeight)
+      : TDrawDelta(target, flicHeight, lineCount, linePackets),
+        surface_(surface),
+        lastX_(flicWidth - 1),
+        lastXWritable_(lastX_ >= 0 && lastX_ < target.Width()) {}
+
+  // After the line's packets: row_ is still this line's row.
+  void LastPixel(std::int32_t y, std::uint8_t value) {
+    if (lastXWritable_ && row_.width > 0) surface_.SetPixel(lastX_, top_ - y, value);
+  }
+
+ private:
+  TFlicSurface& surface_;
+  std::int32_t lastX_;
+  bool lastXWritable_;
+};
 
 }  // namespace
 
 void TZoetra::DecodeLCChunk() {
+  LineCount = 0;
+  // A local cursor: one in the player would be reloaded after every store.
   std::int32_t cursor = ChunkDataOffset;
   TBufferReader in(FileData(), FileBufferSize, cursor);
-  std::uint16_t firstLine = 0;
-  std::uint16_t lineCount = 0;
-  bool intact = in.Word(firstLine) && in.Word(lineCount);
-  LineCount = lineCount;
   const TPixelTarget target(*this);
-  std::int32_t row = FlicHeight - 1 - firstLine;
-  for (std::int32_t i = 0; intact && i < LineCount && row >= 0; ++i, --row) {
-    std::uint8_t packets = 0;
-    intact = in.Byte(packets);
-    if (!intact) break;
-    LinePackets = packets;
-    intact = DecodeBytePackets(in, target.SurfaceRow(row), LinePackets);
-  }
+  TDrawDelta draw(target, FlicHeight, LineCount, LinePackets);
+  const TGrammarEnd end = ReadDeltaFliChunk(in, FlicHeight, draw);
   ByteCursor = cursor;
-  if (!intact) ErrorCode = ZoetraError::Damaged;
+  if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
 }
 
 void TZoetra::DecodeSS2Chunk() {
+  LineCount = 0;
+  // A local cursor: one in the player would be reloaded after every store.
   std::int32_t cursor = ChunkDataOffset;
   TBufferReader in(FileData(), FileBufferSize, cursor);
-  std::uint16_t lineCount = 0;
-  bool intact = in.Word(lineCount);
-  LineCount = lineCount;
   const TPixelTarget target(*this);
-  const std::int32_t lastX = FlicWidth - 1;
-  const bool lastXWritable = lastX >= 0 && lastX < target.Width();
-  std::int32_t row = FlicHeight - 1;
-  for (std::int32_t i = 0; intact && i < LineCount && row >= 0; ++i, --row) {
-    // Opcodes up to the packet count: line skips move the row first, a
-    // last-pixel value (the latest one counts) belongs to this line.
-    std::int32_t lastPixel = -1;
-    std::uint16_t word = 0;
-    while ((intact = in.Word(word)) && (word & kPacketCountBit)) {
-      if (word & kLineSkipBit) {
-        row += static_cast<std::int16_t>(word);
-        if (row < 0) break;
-      } else {
-        lastPixel = word & 0xFF;
-      }
-    }
-    if (!intact || row < 0) break;
-    LinePackets = word;
-    const TPixelTarget::Row pixels = target.SurfaceRow(row);
-    intact = DecodeWordPackets(in, pixels, LinePackets);
-    if (intact && lastPixel >= 0 && lastXWritable && pixels.width > 0)
-      Surface->SetPixel(lastX, row, static_cast<std::uint8_t>(lastPixel));
-  }
+  TDrawDeltaFlc draw(target, LineCount, LinePackets, *Surface, FlicWidth, FlicHeight);
+  const TGrammarEnd end = ReadDeltaFlcChunk(in, FlicHeight, draw);
   WordCursor = cursor;
-  if (!intact) ErrorCode = ZoetraError::Damaged;
+  if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "Zoetra/BufferReader.h"
+#include "Zoetra/FlicLayout.h"
 #include "Zoetra/Zoetra.h"
 
 using namespace zoetra::detail;
@@ -27,42 +27,42 @@ std::int32_t ClampOffset(std::int64_t offset) {
 
 }  // namespace
 
-void TZoetra::GetFlicHeader() {
-  TSmartFileStream& stream = *HeaderStream;
-  stream.SetPosition(FlicHeaderField::Size);
-  FlicSize = stream.ReadInteger();
-  stream.SetPosition(FlicHeaderField::Magic);
-  FlicMagic = stream.ReadWord();
-  stream.SetPosition(FlicHeaderField::Frames);
-  FlicFrames = stream.ReadWord();
-  stream.SetPosition(FlicHeaderField::Width);
-  FlicWidth = stream.ReadWord();
-  stream.SetPosition(FlicHeaderField::Height);
-  FlicHeight = stream.ReadWord();
-  stream.SetPosition(FlicHeaderField::Depth);
-  FlicDepth = stream.ReadWord();
-  stream.SetPosition(FlicHeaderField::Speed);
-  DesignSpeed = stream.ReadInteger();
-  stream.SetPosition(FlicHeaderField::FirstFrame);
-  FirstFrameOffset = stream.ReadInteger();
-  stream.SetPosition(FlicHeaderField::SecondFrame);
-  SecondFrameOffset = stream.ReadInteger();
-}
+namespace {
 
-bool TZoetra::HeaderFits(std::int32_t offset, std::int32_t size) const {
-  return FileBuffer && offset >= 0 &&
-         static_cast<std::int64_t>(offset) + size <= FileBufferSize;
+// The header's positioned reads, through the stream on the file.
+struct THeaderStream {
+  TSmartFileStream& stream;
+  std::int32_t Integer(int at) {
+    stream.SetPosition(at);
+    return stream.ReadInteger();
+  }
+  std::uint16_t Word(int at) {
+    stream.SetPosition(at);
+    return stream.ReadWord();
+  }
+};
+
+}  // namespace
+
+void TZoetra::GetFlicHeader() {
+  THeaderStream source{*HeaderStream};
+  const TFlicHeader header = ReadFlicHeader(source);
+  FlicSize = header.size;
+  FlicMagic = header.magic;
+  FlicFrames = header.frames;
+  FlicWidth = header.width;
+  FlicHeight = header.height;
+  FlicDepth = header.depth;
+  DesignSpeed = header.speed;
+  FirstFrameOffset = header.firstFrame;
+  SecondFrameOffset = header.secondFrame;
 }
 
 void TZoetra::GetFrameHeader(std::int32_t offset) {
-  if (!HeaderFits(offset, FlicFrameHeaderSize)) {
-    FrameSize = 0;
-    FrameChunks = 0;
-    return;
-  }
-  const std::uint8_t* header = FileBuffer.get() + offset;
-  FrameSize = LoadInteger(header);
-  FrameChunks = LoadWord(header + 6);
+  TFrameHeader frame;
+  ReadFrameHeader(FileBuffer.get(), FileBufferSize, offset, frame);
+  FrameSize = frame.size;
+  FrameChunks = frame.chunks;
 }
 
 void TZoetra::GetNextFrameHeader() {
@@ -79,14 +79,14 @@ void TZoetra::GetNextFrameHeader() {
 }
 
 bool TZoetra::GetNextChunk() {
-  if (!HeaderFits(NextChunkOffset, FlicChunkHeaderSize)) {
+  TChunkHeader chunk;
+  if (!ReadChunkHeader(FileBuffer.get(), FileBufferSize, NextChunkOffset, chunk)) {
     ErrorCode = ZoetraError::Damaged;
     return false;
   }
-  const std::uint8_t* header = FileBuffer.get() + NextChunkOffset;
   ChunkDataOffset = NextChunkOffset + FlicChunkHeaderSize;
-  ChunkSize = LoadInteger(header);
-  ChunkType = LoadWord(header + 4);
+  ChunkSize = chunk.size;
+  ChunkType = chunk.type;
   if (ChunkSize < FlicChunkHeaderSize) {
     ErrorCode = ZoetraError::Damaged;
     return false;
@@ -103,13 +103,10 @@ TFlicFrameOffsets ResolveFlicFrameOffsets(const std::uint8_t* file,
                             storedSecond};
   if (storedSecond != 0) return offsets;
   offsets.second = offsets.first;
-  const std::int64_t first = offsets.first;
-  if (file == nullptr || first < 0 || first + FlicFrameHeaderSize > fileSize) {
-    return offsets;
-  }
-  const std::int32_t size = LoadInteger(file + first);
-  const std::int64_t after = first + size;
-  if (size >= FlicFrameHeaderSize && after < fileSize) {
+  TFrameHeader frame;
+  if (!ReadFrameHeader(file, fileSize, offsets.first, frame)) return offsets;
+  const std::int64_t after = std::int64_t{offsets.first} + frame.size;
+  if (frame.size >= FlicFrameHeaderSize && after < fileSize) {
     offsets.second = static_cast<std::int32_t>(after);
   }
   return offsets;

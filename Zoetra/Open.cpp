@@ -54,7 +54,7 @@ void TZoetra::Open() {
   // file go or delete the control: this Open is then over, and what that
   // call left stands.
   const TFileHold hold = HoldFile();
-  WalkFirstFrame(hold);
+  ApplyFrameChunks(/*firstFrame=*/true, &hold);
   if (hold.Lost()) return;
   Status = ZoetraStatus::Loaded;
   if (AutoPlay) Play();
@@ -111,40 +111,6 @@ void TZoetra::LoadFileBuffer() {
   HeaderStream.reset();
   FileBuffer = std::move(block.bytes);
   FileBufferSize = static_cast<std::int32_t>(block.size);
-}
-
-void TZoetra::WalkFirstFrame(const TFileHold& hold) {
-  // The hold first: after a lost one, no field may be read.
-  for (int i = 0; !hold.Lost() && i < FrameChunks; ++i) {
-    if (!GetNextChunk()) break;
-    switch (ChunkType) {
-      case FlicChunk::Color256:
-      case FlicChunk::Color64:
-        ApplyPaletteChunk();
-        break;
-      case FlicChunk::DeltaFlc:
-      case FlicChunk::DeltaFli:
-        ErrorCode = ZoetraError::ChunkNotRendered;
-        break;
-      case FlicChunk::Black:
-        ClearSurface();
-        ShowAndPaint();
-        break;
-      case FlicChunk::ByteRun:
-        DecodeBRUNChunk();
-        ShowAndPaint();
-        break;
-      case FlicChunk::FliCopy:
-        DecodeCopyChunk();
-        ShowAndPaint();
-        break;
-      case FlicChunk::PStamp:
-        break;
-      default:
-        ErrorCode = ZoetraError::UnknownFirstChunk;
-        break;
-    }
-  }
 }
 
 void TZoetra::ShowAndPaint() {

@@ -6,67 +6,62 @@
 // nothing and ends the chunk with ErrorCode 772. Colours that would land
 // past entry 255 are dropped and end the chunk (a conforming file has none),
 // without an error code.
-#include <algorithm>
-
 #include "Zoetra/BufferReader.h"
+#include "Zoetra/ChunkGrammar.h"
 #include "Zoetra/Zoetra.h"
 
 using namespace zoetra::detail;
 
 namespace {
-constexpr std::int32_t kEntries = 256;
-}  // namespace
 
-// COLOR_64 components are shifted left by 2 (63 -> 252) and cut to 8 bits.
-void TZoetra::DecodePaletteChunk(int shift) {
-  std::int32_t cursor = ChunkDataOffset;
-  TBufferReader in(FileData(), FileBufferSize, cursor);
-  if (!in.Word(LinePackets)) {
-    ErrorCode = ZoetraError::Damaged;
-    return;
+// Writes the colours into the store; COLOR_64 components are shifted left
+// by 2 (63 -> 252) and cut to 8 bits.
+struct TStoreColours {
+  platform::PALETTEENTRY* entries;
+  int shift;
+  std::uint16_t& linePackets;
+  std::uint16_t& packetSkip;
+  std::uint16_t& packetCount;
+
+  void Packets(std::uint16_t count) { linePackets = count; }
+  void Packet(std::uint16_t skip, std::uint16_t count) {
+    packetSkip = skip;
+    packetCount = count;
   }
-  ByteCursor = cursor;
-
-  platform::PALETTEENTRY* entries = FlicPalette->LogPalette.palPalEntry;
-  std::int32_t index = 0;
-  for (std::int32_t packet = 0; packet < LinePackets; ++packet) {
-    GetPalPacketHeader();
-    if (PacketCount == 0) return;  // header cut short; 772 already set
-    index += PacketSkip;
-    if (index >= kEntries) return;
-    const std::int32_t kept = std::min<std::int32_t>(PacketCount, kEntries - index);
-
-    TBufferReader colours(FileData(), FileBufferSize, ByteCursor);
-    const std::uint8_t* rgb = colours.Bytes(3 * kept);
-    if (rgb == nullptr) {
-      ErrorCode = ZoetraError::Damaged;
-      return;
-    }
-    for (std::int32_t i = 0; i < kept; ++i, rgb += 3) {
+  bool PastLastEntry() const { return true; }  // the colours that fit still land
+  void Colours(std::int32_t index, const std::uint8_t* rgb, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i, rgb += 3) {
       platform::PALETTEENTRY& e = entries[index + i];
       e.peRed = static_cast<std::uint8_t>(rgb[0] << shift);
       e.peGreen = static_cast<std::uint8_t>(rgb[1] << shift);
       e.peBlue = static_cast<std::uint8_t>(rgb[2] << shift);
       e.peFlags = 0;
     }
-    if (kept < PacketCount) return;
-    index += kept;
   }
+};
+
+}  // namespace
+
+void TZoetra::DecodePaletteChunk(int shift) {
+  // A local cursor: one in the player would be reloaded after every store.
+  std::int32_t cursor = ChunkDataOffset;
+  TBufferReader in(FileData(), FileBufferSize, cursor);
+  TStoreColours store{FlicPalette->LogPalette.palPalEntry, shift, LinePackets, PacketSkip,
+                      PacketCount};
+  const TGrammarEnd end = ReadPaletteChunk(in, store);
+  ByteCursor = cursor;
+  if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
 }
 
 // PacketCount is 1 to 256 for a packet read; 0 says the header was not in
 // the buffer (and ErrorCode is then 772).
 void TZoetra::GetPalPacketHeader() {
   TBufferReader in(FileData(), FileBufferSize, ByteCursor);
-  const std::uint8_t* header = in.Bytes(2);
-  if (header == nullptr) {
+  if (!ReadPalPacketHeader(in, PacketSkip, PacketCount)) {
     PacketSkip = 0;
     PacketCount = 0;
     ErrorCode = ZoetraError::Damaged;
-    return;
   }
-  PacketSkip = header[0];
-  PacketCount = header[1] == 0 ? 256 : header[1];
 }
 
 void TZoetra::DecodePalette256() { DecodePaletteChunk(0); }

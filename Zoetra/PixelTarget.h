@@ -85,6 +85,34 @@ class TPixelTarget {
   std::int32_t height_ = 0;
 };
 
+// The sink of the chunk grammars (ChunkGrammar.h) that draws: FLIC line y
+// goes to surface row FlicHeight - 1 - y, clipped as above. Nothing it is
+// told ends a chunk.
+class TDrawSink {
+ public:
+  TDrawSink(const TPixelTarget& target, std::int32_t flicHeight)
+      : target_(target), top_(flicHeight - 1) {}
+
+  void Line(std::int32_t y) { row_ = target_.SurfaceRow(top_ - y); }
+  void Line(std::int32_t y, std::int32_t /*packets*/) { Line(y); }
+  void Literal(std::int32_t x, const std::uint8_t* bytes, std::int32_t n) const {
+    row_.Copy(x, bytes, n);
+  }
+  void Run(std::int32_t x, std::uint8_t value, std::int32_t n) const { row_.Fill(x, value, n); }
+  void RunPairs(std::int32_t x, std::uint8_t first, std::uint8_t second,
+                std::int32_t pairs) const {
+    row_.FillPairs(x, first, second, pairs);
+  }
+  bool LineEnd(std::int32_t /*y*/, std::int32_t /*x*/) const { return true; }
+  bool PacketEnd(std::int32_t /*y*/, std::int32_t /*x*/) const { return true; }
+  void LineBelow(std::int32_t /*y*/) const {}
+
+ protected:
+  const TPixelTarget& target_;
+  std::int32_t top_;
+  TPixelTarget::Row row_;
+};
+
 inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
                                          std::uint8_t second,
                                          std::int32_t count) const {

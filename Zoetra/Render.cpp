@@ -1,42 +1,56 @@
 // Rendering one frame after the first: the next frame record's chunks, in
 // file order, each handed to its decoder. Painting and counting are the
-// callers' affair.
+// callers' affair. The walk of frame 1 in Open goes through the same
+// dispatch.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "Zoetra/FlicLayout.h"
 #include "Zoetra/Zoetra.h"
 
 void TZoetra::RenderNextFrame() {
   GetNextFrameHeader();
-  for (std::int32_t i = 0; i < FrameChunks; ++i) {
-    if (!GetNextChunk()) break;  // the rest of the frame is not in the file
-    switch (ChunkType) {
-      case FlicChunk::Color256:
-      case FlicChunk::Color64:
-        ApplyPaletteChunk();
-        break;
-      case FlicChunk::DeltaFlc:
-        DecodeSS2Chunk();
-        break;
-      case FlicChunk::DeltaFli:
-        DecodeLCChunk();
-        break;
-      case FlicChunk::Black:
-        ClearSurface();
-        break;
-      case FlicChunk::ByteRun:
-        DecodeBRUNChunk();
-        break;
-      case FlicChunk::FliCopy:
-        DecodeCopyChunk();
-        break;
-      case FlicChunk::PStamp:
-        break;
-      default:
-        ErrorCode = ZoetraError::ChunkNotRendered;
-        break;
+  ApplyFrameChunks(/*firstFrame=*/false, /*hold=*/nullptr);
+}
+
+// Open's walk of frame 1 decodes no delta (770: nothing lies under frame 1),
+// takes unknown types for 771 and shows and paints the control after each
+// image chunk; later frames decode every type they know and take unknown
+// ones for 770. A chunk whose header is not in the file ends the frame, and
+// so does a hold on the file that the first frame's paints lost (after
+// that, no field may be read).
+void TZoetra::ApplyFrameChunks(bool firstFrame, const TFileHold* hold) {
+  struct TApply {
+    TZoetra& z;
+    bool first;
+    void Palette() { z.ApplyPaletteChunk(); }
+    void DeltaFlc() { first ? Refuse() : z.DecodeSS2Chunk(); }
+    void DeltaFli() { first ? Refuse() : z.DecodeLCChunk(); }
+    void Black() {
+      z.ClearSurface();
+      Shown();
     }
+    void ByteRun() {
+      z.DecodeBRUNChunk();
+      Shown();
+    }
+    void FliCopy() {
+      z.DecodeCopyChunk();
+      Shown();
+    }
+    void PStamp() {}
+    void Unknown() {
+      z.ErrorCode = first ? ZoetraError::UnknownFirstChunk : ZoetraError::ChunkNotRendered;
+    }
+    void Refuse() { z.ErrorCode = ZoetraError::ChunkNotRendered; }
+    void Shown() {
+      if (first) z.ShowAndPaint();
+    }
+  } apply{*this, firstFrame};
+  for (std::int32_t i = 0; !(hold && hold->Lost()) && i < FrameChunks; ++i) {
+    if (!GetNextChunk()) break;
+    zoetra::detail::DispatchChunk(ChunkType, apply);
   }
 }
 

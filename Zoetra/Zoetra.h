@@ -238,7 +238,6 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // notification table act only then.
   bool Stopped() const { return Opened && Status == ZoetraStatus::Loaded; }
   void GoToFrame(std::int32_t target);
-  bool HeaderFits(std::int32_t offset, std::int32_t size) const;
   void ResolveFrameOffsets();
   void ReadHeader();
   void SizeSurface();
@@ -253,7 +252,10 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
     bool Lost() const { return *turn != taken; }
   };
   TFileHold HoldFile() const { return {FileTurn, *FileTurn}; }
-  void WalkFirstFrame(const TFileHold& hold);
+  // The chunks of the frame whose header was read last, each handed to
+  // what it does in the first frame (Open's walk, whose paints may lose the
+  // file: hold) or in a later one (hold null).
+  void ApplyFrameChunks(bool firstFrame, const TFileHold* hold);
   void ShowAndPaint();
   void AbandonPlayThread();
   void ReleaseFile(bool keepFileName);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "Zoetra/BufferReader.h"
+#include "Zoetra/ChunkGrammar.h"
+#include "Zoetra/FlicLayout.h"
 #include "Zoetra/Zoetra.h"
 
 namespace tools {
@@ -18,10 +20,11 @@ namespace {
 constexpr std::int64_t kHeaderSize = FlicHeaderSize;
 constexpr std::int64_t kFrameHeaderSize = FlicFrameHeaderSize;
 constexpr std::int64_t kChunkHeaderSize = FlicChunkHeaderSize;
-constexpr std::uint16_t kFrameType = 0xF1FA;
 
-using zoetra::detail::LoadInteger;
-using zoetra::detail::LoadWord;
+using zoetra::detail::TBufferReader;
+using zoetra::detail::TChunkHeader;
+using zoetra::detail::TFrameHeader;
+using zoetra::detail::TGrammarEnd;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -34,154 +37,77 @@ std::string Format(const char* format, ...) {
   return line;
 }
 
-// A read position over [pos, limit) of the file. A read that does not fit
-// sets `short_` and returns 0; everything after it reads 0 too.
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::int64_t pos, std::int64_t limit)
-      : data_(data), pos_(pos), limit_(limit) {}
-
-  bool Short() const { return short_; }
-  int Byte() { return Take(1) ? data_[pos_ - 1] : 0; }
-  int SignedByte() { return static_cast<std::int8_t>(Byte()); }
-  int Word16() { return Take(2) ? LoadWord(data_ + pos_ - 2) : 0; }
-  void Skip(std::int64_t count) { Take(count); }
-
- private:
-  bool Take(std::int64_t count) {
-    if (short_ || limit_ - pos_ < count) {
-      short_ = true;
-      return false;
-    }
-    pos_ += count;
-    return true;
-  }
-
-  const std::uint8_t* data_;
-  std::int64_t pos_;
-  std::int64_t limit_;
-  bool short_ = false;
-};
-
-// What the decoder of one chunk would read and draw. `problem` names the
-// first place where it would draw outside the picture or the palette; the
-// reader's Short() tells whether the data ran out before the counts did.
-struct ChunkCheck {
+// The sink of the chunk grammars that draws nothing: it notes the first
+// place where a chunk would draw outside the picture or the palette, and
+// ends the chunk there.
+struct TCheck {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
   std::string problem;
+
+  bool Stop(std::string text) {
+    problem = std::move(text);
+    return false;
+  }
+  // palette
+  void Packets(std::uint16_t) {}
+  void Packet(std::uint16_t, std::uint16_t) {}
+  bool PastLastEntry() { return Stop("palette packets name entries past 255"); }
+  void Colours(std::int32_t, const std::uint8_t*, std::int32_t) {}
+  // lines and packets
+  bool Lines(std::uint16_t first, std::uint16_t lines) {
+    if (lines == 0 || first + lines <= height) return true;
+    return Stop(Format("lines %d to %d pass the bottom of the %d-line picture", first,
+                       first + lines - 1, height));
+  }
+  void Lines(std::uint16_t) {}
+  void Line(std::int32_t) {}
+  void Line(std::int32_t, std::int32_t) {}
+  void Line(std::int32_t, const std::uint8_t*) {}
+  void Literal(std::int32_t, const std::uint8_t*, std::int32_t) {}
+  void Run(std::int32_t, std::uint8_t, std::int32_t) {}
+  void RunPairs(std::int32_t, std::uint8_t, std::uint8_t, std::int32_t) {}
+  void LastPixel(std::int32_t, std::uint8_t) {}
+  bool LineEnd(std::int32_t y, std::int32_t x) {
+    return x <= width || Stop(Format("line %d: a run passes the right edge", y));
+  }
+  bool PacketEnd(std::int32_t y, std::int32_t x) {
+    return x <= width || Stop(Format("line %d: a packet passes the right edge", y));
+  }
+  void LineBelow(std::int32_t y) {
+    Stop(Format("line %d lies below the %d-line picture", y, height));
+  }
 };
 
-void CheckPalette(Reader& in, ChunkCheck& check) {
-  const int packets = in.Word16();
-  int index = 0;
-  for (int i = 0; i < packets && !in.Short(); ++i) {
-    index += in.Byte();
-    int count = in.Byte();
-    if (count == 0) count = 256;
-    if (in.Short()) return;
-    if (index + count > 256) {
-      check.problem = "palette packets name entries past 255";
-      return;
-    }
-    in.Skip(3 * count);
-    index += count;
-  }
-}
+// Reads a chunk with the grammar of its type. Frame 1 holds no delta (the
+// control refuses one there); BLACK and PSTAMP have nothing to check.
+struct TCheckByType {
+  enum What { kRead, kNothing, kFirstFrameDelta, kUnknown };
+  TBufferReader& in;
+  TCheck& check;
+  bool firstFrame;
+  What what = kRead;
+  TGrammarEnd end = TGrammarEnd::Done;
 
-void CheckByteRun(Reader& in, int width, int height, ChunkCheck& check) {
-  for (int y = 0; y < height && !in.Short(); ++y) {
-    in.Skip(1);  // the line's packet count, which decoders do not use
-    int x = 0;
-    while (x < width && !in.Short()) {
-      const int count = in.SignedByte();
-      if (count < 0) {
-        in.Skip(-count);
-        x -= count;
-      } else if (count > 0) {
-        in.Skip(1);
-        x += count;
-      }
-    }
-    if (x > width && !in.Short()) {
-      check.problem = Format("line %d: a run passes the right edge", y);
-      return;
-    }
+  void Palette() { end = ReadPaletteChunk(in, check); }
+  void ByteRun() { end = ReadByteRunChunk(in, check.width, check.height, check); }
+  void FliCopy() { end = ReadFliCopyChunk(in, check.width, check.height, check); }
+  void DeltaFli() {
+    if (firstFrame) what = kFirstFrameDelta;
+    else end = ReadDeltaFliChunk(in, check.height, check);
   }
-}
+  void DeltaFlc() {
+    if (firstFrame) what = kFirstFrameDelta;
+    else end = ReadDeltaFlcChunk(in, check.height, check);
+  }
+  void Black() { what = kNothing; }
+  void PStamp() { what = kNothing; }
+  void Unknown() { what = kUnknown; }
+};
 
-void CheckFliCopy(Reader& in, int width, int height) {
-  in.Skip(static_cast<std::int64_t>(width) * height);
-}
-
-void CheckDeltaFli(Reader& in, int width, int height, ChunkCheck& check) {
-  const int first = in.Word16();
-  const int lines = in.Word16();
-  if (in.Short()) return;
-  if (lines > 0 && first + lines > height) {
-    check.problem = Format("lines %d to %d pass the bottom of the %d-line picture",
-                           first, first + lines - 1, height);
-    return;
-  }
-  for (int line = 0; line < lines && !in.Short(); ++line) {
-    const int packets = in.Byte();
-    int x = 0;
-    for (int p = 0; p < packets && !in.Short(); ++p) {
-      x += in.Byte();
-      const int count = in.SignedByte();
-      if (count == 0) continue;
-      if (count > 0) {
-        in.Skip(count);
-        x += count;
-      } else {
-        in.Skip(1);
-        x -= count;
-      }
-      if (x > width && !in.Short()) {
-        check.problem = Format("line %d: a packet passes the right edge", first + line);
-        return;
-      }
-    }
-  }
-}
-
-void CheckDeltaFlc(Reader& in, int width, int height, ChunkCheck& check) {
-  const int lines = in.Word16();
-  int y = 0;
-  for (int line = 0; line < lines && !in.Short(); ++line) {
-    // Opcodes up to the packet count: 11xx skips n lines, 10xx is the
-    // line's last pixel, drawn inside the line.
-    int packets = -1;
-    while (packets < 0) {
-      if (y >= height) {
-        check.problem = Format("line %d lies below the %d-line picture", y, height);
-        return;
-      }
-      const int op = in.Word16();
-      if (in.Short()) return;
-      if ((op & 0x8000) == 0) {
-        packets = op;
-      } else if ((op & 0xC000) == 0xC000) {
-        y += 0x10000 - op;
-      }
-    }
-    int x = 0;
-    for (int p = 0; p < packets && !in.Short(); ++p) {
-      x += in.Byte();
-      const int count = in.SignedByte();
-      if (count == 0) continue;
-      if (count > 0) {
-        in.Skip(2 * count);
-        x += 2 * count;
-      } else {
-        in.Skip(2);
-        x -= 2 * count;
-      }
-      if (x > width && !in.Short()) {
-        check.problem = Format("line %d: a packet passes the right edge", y);
-        return;
-      }
-    }
-    ++y;
-  }
+std::int32_t ClampToBuffer(std::int64_t offset) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(offset, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 bool IsImageChunk(std::uint16_t type) {
@@ -214,15 +140,17 @@ class Walker {
       r_.end = r_.fileLength;
       return;
     }
-    r_.size = LoadInteger(data_ + 0);
-    r_.magic = LoadWord(data_ + 4);
-    r_.frames = LoadWord(data_ + 6);
-    r_.width = LoadWord(data_ + 8);
-    r_.height = LoadWord(data_ + 10);
-    r_.depth = LoadWord(data_ + 12);
-    r_.speed = LoadInteger(data_ + 16);
-    r_.frame1Offset = LoadInteger(data_ + 80);
-    r_.frame2Offset = LoadInteger(data_ + 84);
+    zoetra::detail::THeaderBytes bytes{data_};
+    const zoetra::detail::TFlicHeader header = zoetra::detail::ReadFlicHeader(bytes);
+    r_.size = header.size;
+    r_.magic = header.magic;
+    r_.frames = header.frames;
+    r_.width = header.width;
+    r_.height = header.height;
+    r_.depth = header.depth;
+    r_.speed = header.speed;
+    r_.frame1Offset = header.firstFrame;
+    r_.frame2Offset = header.secondFrame;
     r_.playSpeedMs = FlicPlaySpeed(r_.magic, r_.speed);
     r_.end = r_.size >= kHeaderSize ? std::min<std::int64_t>(r_.fileLength, r_.size)
                                     : r_.fileLength;
@@ -246,7 +174,8 @@ class Walker {
     }
     for (int number = 1;; ++number) {
       if (number > 1 && pos >= r_.end) return;  // the last record ended the file
-      if (pos < 0 || pos + kFrameHeaderSize > r_.end) {
+      TFrameHeader header;
+      if (!zoetra::detail::ReadFrameHeader(data_, r_.end, pos, header)) {
         Damage(Format("frame %d header lies outside the file (offset %lld, the file has %lld bytes)",
                       number, static_cast<long long>(pos), static_cast<long long>(r_.end)));
         return;
@@ -254,16 +183,16 @@ class Walker {
       FrameRecord frame;
       frame.number = number;
       frame.offset = pos;
-      frame.size = LoadInteger(data_ + pos);
-      frame.type = LoadWord(data_ + pos + 4);
-      frame.chunkCount = LoadWord(data_ + pos + 6);
+      frame.size = header.size;
+      frame.type = header.type;
+      frame.chunkCount = header.chunks;
       if (frame.size < kFrameHeaderSize) {
         Damage(Format("frame %d: size field says %d bytes, less than its 16-byte header",
                       number, frame.size));
         r_.records.push_back(std::move(frame));
         return;
       }
-      if (frame.type != kFrameType) {
+      if (frame.type != FlicFrameType) {
         Note(Format("frame %d: record type 0x%04X is not a frame's (0xF1FA); "
                     "it is played as a frame all the same",
                     number, frame.type));
@@ -288,11 +217,12 @@ class Walker {
                       frame.number, number, number - 1, frame.chunkCount));
         return;
       }
-      if (pos + kChunkHeaderSize > r_.end) {
+      TChunkHeader header;
+      if (!zoetra::detail::ReadChunkHeader(data_, r_.end, pos, header)) {
         Damage(Format("frame %d: chunk %d header lies outside the file", frame.number, number));
         return;
       }
-      ChunkRecord chunk{pos, LoadInteger(data_ + pos), LoadWord(data_ + pos + 4)};
+      ChunkRecord chunk{pos, header.size, header.type};
       frame.chunks.push_back(chunk);
       if (chunk.size < kChunkHeaderSize) {
         Damage(Format("frame %d: chunk %d: size field says %d bytes, less than its 6-byte header",
@@ -312,44 +242,30 @@ class Walker {
   void CheckChunk(const FrameRecord& frame, int number, const ChunkRecord& chunk,
                   std::int64_t limit) {
     const std::string name = ChunkTypeName(chunk.type);
-    const bool first = frame.number == 1;
-    if (first && (chunk.type == FlicChunk::DeltaFlc || chunk.type == FlicChunk::DeltaFli)) {
-      Damage(Format("frame 1: chunk %d is a %s, which a first frame cannot hold", number,
-                    name.c_str()));
-      return;
-    }
-    Reader in(data_, chunk.offset + kChunkHeaderSize, limit);
-    ChunkCheck check;
-    switch (chunk.type) {
-      case FlicChunk::Color256:
-      case FlicChunk::Color64:
-        CheckPalette(in, check);
-        break;
-      case FlicChunk::ByteRun:
-        CheckByteRun(in, r_.width, r_.height, check);
-        break;
-      case FlicChunk::FliCopy:
-        CheckFliCopy(in, r_.width, r_.height);
-        break;
-      case FlicChunk::DeltaFli:
-        CheckDeltaFli(in, r_.width, r_.height, check);
-        break;
-      case FlicChunk::DeltaFlc:
-        CheckDeltaFlc(in, r_.width, r_.height, check);
-        break;
-      case FlicChunk::Black:
-      case FlicChunk::PStamp:
+    std::int32_t cursor = ClampToBuffer(chunk.offset + kChunkHeaderSize);
+    TBufferReader in(data_, ClampToBuffer(limit), cursor);
+    TCheck check{r_.width, r_.height, {}};
+    TCheckByType read{in, check, frame.number == 1};
+    zoetra::detail::DispatchChunk(chunk.type, read);
+    switch (read.what) {
+      case TCheckByType::kFirstFrameDelta:
+        Damage(Format("frame 1: chunk %d is a %s, which a first frame cannot hold", number,
+                      name.c_str()));
         return;
-      default:
+      case TCheckByType::kUnknown:
         Damage(Format("frame %d: chunk %d has the unknown type %u", frame.number, number,
                       static_cast<unsigned>(chunk.type)));
         return;
+      case TCheckByType::kNothing:
+        return;
+      case TCheckByType::kRead:
+        break;
     }
     if (!check.problem.empty()) {
       Damage(Format("frame %d: chunk %d (%s): %s", frame.number, number, name.c_str(),
                     check.problem.c_str()));
     }
-    if (!in.Short()) return;
+    if (read.end != TGrammarEnd::DataEnds) return;
     // The data ran out at the end of the file, at the chunk's own end, or
     // at the end of its frame (reported already).
     const std::int64_t chunkEnd = chunk.offset + chunk.size;

@@ -1,13 +1,15 @@
 // A walk over the bytes of a FLIC file, for `zoetra info` and for the
 // player, which refuses a damaged file with the same words.
 //
-// The walk reads the file as the control does (the same resolution of the
-// FLI layout's zero frame offsets, the same end of file: the bytes the file
-// has, up to the size its header claims) but in file order, frame record by
-// frame record, and checks what every chunk's decoder would read: its data
-// must lie in the file and inside the chunk, and what it draws must fit the
-// picture. It reads nothing outside the bytes it is given, and its work and
-// memory grow with their number only.
+// The walk reads the file through the control's own header, frame and chunk
+// reads, chunk dispatch and packet grammars (Zoetra/FlicLayout.h,
+// Zoetra/ChunkGrammar.h), with the same resolution of the FLI layout's zero
+// frame offsets and the same end of file (the bytes the file has, up to the
+// size its header claims), but in file order, frame record by frame record.
+// Its grammar sink draws nothing: it checks that a chunk's data lies in the
+// file and inside the chunk, and that what it draws fits the picture. It
+// reads nothing outside the bytes it is given, and its work and memory grow
+// with their number only.
 //
 // Damage is what makes the control read past what the file holds, draw
 // outside the picture, meet a chunk it cannot render, or loop to the wrong

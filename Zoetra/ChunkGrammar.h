@@ -1,0 +1,208 @@
+// The packet grammars of the FLIC chunks, each written once and read through
+// the one bounded reader. What is done with what is read is the sink's: the
+// control's decoders draw it into the surface and the palette store; the
+// report of `zoetra info` only checks where it would land. So the checking
+// pass and the renderer read every chunk alike.
+//
+// A grammar ends in one of three ways: Done (the counts were satisfied),
+// Stopped (the sink, or a line outside the picture, ended the chunk) or
+// DataEnds (the reader ran out before the counts did; what was read before
+// stays drawn).
+//
+// Sinks (x counts pixels from the line's left edge, y lines from the top):
+//   palette:   Packets(count) once; per packet Packet(skip, count), then
+//              PastLastEntry() when its colours would pass entry 255 (false
+//              stops), and Colours(index, rgb, n) for the n that fit.
+//   BYTE_RUN:  Line(y), Literal(x, bytes, n), Run(x, value, n), and
+//              LineEnd(y, x) after each line (false stops).
+//   FLI_COPY:  Line(y, bytes) for each whole line.
+//   DELTA_FLI: Lines(first, count) (false stops), Line(y, packets), Literal,
+//              Run, and PacketEnd(y, x) after each packet that draws (false
+//              stops).
+//   DELTA_FLC: Lines(count), Line(y, packets), Literal, RunPairs(x, first,
+//              second, pairs), PacketEnd, LastPixel(y, value) after a line
+//              whose opcodes gave one, and LineBelow(y) when a line (after
+//              line skips) lies below the picture, which ends the chunk.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Zoetra/BufferReader.h"
+
+namespace zoetra::detail {
+
+enum class TGrammarEnd { Done, Stopped, DataEnds };
+
+constexpr std::int32_t kPaletteEntries = 256;
+
+// One palette packet header: entries to pass over, then the number of
+// colours (a count byte of 0 stands for 256).
+inline bool ReadPalPacketHeader(TBufferReader& in, std::uint16_t& skip, std::uint16_t& count) {
+  const std::uint8_t* header = in.Bytes(2);
+  if (header == nullptr) return false;
+  skip = header[0];
+  count = header[1] == 0 ? 256 : header[1];
+  return true;
+}
+
+// COLOR_256 and COLOR_64: a packet count, then packets of (skip, count,
+// count x R G B). The running index starts at 0 and only grows.
+template <class Sink>
+TGrammarEnd ReadPaletteChunk(TBufferReader& in, Sink& sink) {
+  std::uint16_t packets = 0;
+  if (!in.Word(packets)) return TGrammarEnd::DataEnds;
+  sink.Packets(packets);
+  std::int32_t index = 0;
+  for (std::int32_t p = 0; p < packets; ++p) {
+    std::uint16_t skip = 0;
+    std::uint16_t count = 0;
+    if (!ReadPalPacketHeader(in, skip, count)) return TGrammarEnd::DataEnds;
+    sink.Packet(skip, count);
+    index += skip;
+    if (index + count > kPaletteEntries && !sink.PastLastEntry()) return TGrammarEnd::Stopped;
+    const std::int32_t kept = std::min<std::int32_t>(count, kPaletteEntries - index);
+    if (kept <= 0) return TGrammarEnd::Stopped;
+    const std::uint8_t* rgb = in.Bytes(3 * kept);
+    if (rgb == nullptr) return TGrammarEnd::DataEnds;
+    sink.Colours(index, rgb, kept);
+    if (kept < count) return TGrammarEnd::Stopped;
+    index += kept;
+  }
+  return TGrammarEnd::Done;
+}
+
+// BYTE_RUN: every line from the top, a line start byte (never interpreted:
+// lines of more than 255 packets are common), then packets until width
+// pixels are covered. Negative counts are literals, positive ones runs.
+template <class Sink>
+TGrammarEnd ReadByteRunChunk(TBufferReader& in, std::int32_t width, std::int32_t height,
+                             Sink& sink) {
+  for (std::int32_t y = 0; y < height; ++y) {
+    if (!in.Skip(1)) return TGrammarEnd::DataEnds;
+    sink.Line(y);
+    std::int32_t x = 0;
+    while (x < width) {
+      std::int8_t count = 0;
+      if (!in.SignedByte(count)) return TGrammarEnd::DataEnds;
+      if (count < 0) {
+        const std::int32_t n = -count;
+        const std::uint8_t* literal = in.Bytes(n);
+        if (literal == nullptr) return TGrammarEnd::DataEnds;
+        sink.Literal(x, literal, n);
+        x += n;
+      } else if (count > 0) {
+        std::uint8_t value = 0;
+        if (!in.Byte(value)) return TGrammarEnd::DataEnds;
+        sink.Run(x, value, count);
+        x += count;
+      }
+    }
+    if (!sink.LineEnd(y, x)) return TGrammarEnd::Stopped;
+  }
+  return TGrammarEnd::Done;
+}
+
+// FLI_COPY: the picture as it stands, width bytes a line from the top.
+template <class Sink>
+TGrammarEnd ReadFliCopyChunk(TBufferReader& in, std::int32_t width, std::int32_t height,
+                             Sink& sink) {
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* line = in.Bytes(width);
+    if (line == nullptr) return TGrammarEnd::DataEnds;
+    sink.Line(y, line);
+  }
+  return TGrammarEnd::Done;
+}
+
+// The packets of one delta line: a column skip, then a signed count;
+// positive counts are literals of count units, negative ones one unit
+// repeated -count times. A unit is a byte (DELTA_FLI) or a word of two
+// pixels, the low byte on the left (DELTA_FLC).
+template <int Unit, class Sink>
+TGrammarEnd ReadDeltaPackets(TBufferReader& in, std::int32_t y, std::int32_t packets,
+                             Sink& sink) {
+  std::int32_t x = 0;
+  for (std::int32_t p = 0; p < packets; ++p) {
+    const std::uint8_t* header = in.Bytes(2);
+    if (header == nullptr) return TGrammarEnd::DataEnds;
+    x += header[0];
+    const std::int32_t count = static_cast<std::int8_t>(header[1]);
+    if (count > 0) {
+      const std::uint8_t* literal = in.Bytes(Unit * count);
+      if (literal == nullptr) return TGrammarEnd::DataEnds;
+      sink.Literal(x, literal, Unit * count);
+      x += Unit * count;
+    } else if (count < 0) {
+      const std::uint8_t* unit = in.Bytes(Unit);
+      if (unit == nullptr) return TGrammarEnd::DataEnds;
+      if constexpr (Unit == 1) {
+        sink.Run(x, unit[0], -count);
+      } else {
+        sink.RunPairs(x, unit[0], unit[1], -count);
+      }
+      x -= Unit * count;
+    } else {
+      continue;
+    }
+    if (!sink.PacketEnd(y, x)) return TGrammarEnd::Stopped;
+  }
+  return TGrammarEnd::Done;
+}
+
+// DELTA_FLI: the first changed line, a count of lines that follow one after
+// another, and per line a packet count and its packets. Lines past the
+// bottom of the picture end the chunk: nothing after them could land in it.
+template <class Sink>
+TGrammarEnd ReadDeltaFliChunk(TBufferReader& in, std::int32_t height, Sink& sink) {
+  std::uint16_t first = 0;
+  std::uint16_t lines = 0;
+  if (!in.Word(first) || !in.Word(lines)) return TGrammarEnd::DataEnds;
+  if (!sink.Lines(first, lines)) return TGrammarEnd::Stopped;
+  for (std::int32_t y = first; y < first + lines && y < height; ++y) {
+    std::uint8_t packets = 0;
+    if (!in.Byte(packets)) return TGrammarEnd::DataEnds;
+    sink.Line(y, packets);
+    const TGrammarEnd end = ReadDeltaPackets<1>(in, y, packets, sink);
+    if (end != TGrammarEnd::Done) return end;
+  }
+  return TGrammarEnd::Done;
+}
+
+constexpr std::uint16_t kPacketCountBit = 0x8000;  // clear: a packet count
+constexpr std::uint16_t kLineSkipBit = 0x4000;     // set (with 0x8000): a line skip
+
+// DELTA_FLC: a count of lines that carry a packet count; per line, opcode
+// words up to the packet count (line skips move down first, a last-pixel
+// value, the latest one counting, belongs to this line), then its packets.
+template <class Sink>
+TGrammarEnd ReadDeltaFlcChunk(TBufferReader& in, std::int32_t height, Sink& sink) {
+  std::uint16_t lines = 0;
+  if (!in.Word(lines)) return TGrammarEnd::DataEnds;
+  sink.Lines(lines);
+  std::int32_t y = 0;
+  for (std::int32_t line = 0; line < lines; ++line, ++y) {
+    std::int32_t lastPixel = -1;
+    std::uint16_t word = 0;
+    for (;;) {
+      if (y >= height) {
+        sink.LineBelow(y);
+        return TGrammarEnd::Stopped;
+      }
+      if (!in.Word(word)) return TGrammarEnd::DataEnds;
+      if ((word & kPacketCountBit) == 0) break;
+      if (word & kLineSkipBit) {
+        y += 0x10000 - word;
+      } else {
+        lastPixel = word & 0xFF;
+      }
+    }
+    sink.Line(y, word);
+    const TGrammarEnd end = ReadDeltaPackets<2>(in, y, word, sink);
+    if (end != TGrammarEnd::Done) return end;
+    if (lastPixel >= 0) sink.LastPixel(y, static_cast<std::uint8_t>(lastPixel));
+  }
+  return TGrammarEnd::Done;
+}
+
+}  // namespace zoetra::detail
