@@ -13,35 +13,30 @@
 // published as its parts Font.Name, Font.Size and Font.Color. Color is not
 // published.
 //
-// Property names match without regard to case.
-// Texts: Boolean "True"/"False" (any case when set); Integer in decimal;
-// TColor as clBlack, clWhite, clBtnFace or $00BBGGRR; TCursor as crDefault,
-// crDrag or a number; TDragMode as dmManual/dmAutomatic; strings as they
-// are. PopupMenu: the stand-in's menus cannot be made, so its only value is
+// Property names match without regard to case. Values read and write as the
+// stand-in's texts (platform/property_text.h); strings as they are.
+// PopupMenu: the stand-in's menus cannot be made, so its only value is
 // "" (none). Name must be empty or an identifier that no other component of
 // the same owner has. Width and Height must not be negative.
 //
 // Events: the text is the name of a handler. A host that wants events
 // restored names its handlers in a TEventHandlers table and passes it to
-// SetPropertyText/LoadProperties; the event then calls that handler and
-// reads back as its name. "" clears an event. A handler assigned in code
-// without a name reads as "" and is not saved.
+// SetPropertyText/LoadProperties. "" clears an event. A handler assigned in
+// code without a name reads as "" and is not saved.
 //
 // Saved text: one "Name = value" line per property whose value differs
-// from its default, in list order; string values in quotes ('it''s', with
-// #NN for control characters), so any text survives the round trip.
+// from its default, in list order; string values quoted (QuoteText), so any
+// text survives the round trip.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
-#include "platform/controls.h"
 #include "platform/export.h"
+#include "platform/property_text.h"
 
 struct TPublishedProperty {
   std::string Name;
@@ -50,23 +45,8 @@ struct TPublishedProperty {
   bool IsEvent = false;
 };
 
-// Named event handlers a host offers to restored events. An event takes a
-// handler of its own shape: TStartDragEvent has the shape of TNotifyEvent,
-// and TEndDragEvent that of TDragDropEvent, so they share handlers.
-class ZOETRA_API TEventHandlers {
- public:
-  using Handler =
-      std::variant<platform::TNotifyEvent, platform::TMouseEvent,
-                   platform::TMouseMoveEvent, platform::TDragDropEvent,
-                   platform::TDragOverEvent>;
-
-  // A handler of the same name is replaced.
-  void Add(const std::string& name, Handler handler);
-  const Handler* Find(const std::string& name) const;
-
- private:
-  std::map<std::string, Handler> handlers_;
-};
+// Named event handlers for restored events (platform/property_text.h).
+using platform::TEventHandlers;
 
 // In the order they are saved.
 ZOETRA_API const std::vector<TPublishedProperty>& PublishedProperties();
