@@ -31,7 +31,8 @@ struct DecodedGif {
   std::vector<GifImage> images;
 };
 
-inline DecodedGif ReadGif(const std::string& path) {
+// screens: compose the picture after each image (false: the images only).
+inline DecodedGif ReadGif(const std::string& path, bool screens = true) {
   DecodedGif result;
 #ifdef ZOETRA_HAVE_GIF
   int code = 0;
@@ -47,7 +48,8 @@ inline DecodedGif ReadGif(const std::string& path) {
   }
   result.width = gif->SWidth;
   result.height = gif->SHeight;
-  std::vector<std::uint8_t> screen(static_cast<std::size_t>(gif->SWidth) * gif->SHeight * 3, 0);
+  std::vector<std::uint8_t> screen(
+      screens ? static_cast<std::size_t>(gif->SWidth) * gif->SHeight * 3 : 0, 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& saved = gif->SavedImages[i];
     GifImage image;
@@ -80,7 +82,7 @@ inline DecodedGif ReadGif(const std::string& path) {
         result.loops = loop[1] | (loop[2] << 8);
       }
     }
-    for (int y = 0; y < image.height && map; ++y) {
+    for (int y = 0; screens && y < image.height && map; ++y) {
       for (int x = 0; x < image.width; ++x) {
         const int index = saved.RasterBits[static_cast<std::size_t>(y) * image.width + x];
         const std::size_t at =
@@ -88,7 +90,7 @@ inline DecodedGif ReadGif(const std::string& path) {
         std::memcpy(&screen[at], &image.colours[static_cast<std::size_t>(index) * 3], 3);
       }
     }
-    image.screen = screen;
+    if (screens) image.screen = screen;
     result.images.push_back(std::move(image));
   }
   DGifCloseFile(gif, nullptr);
