@@ -37,7 +37,8 @@ void TFlicPlayThread::Execute() {
       WaitUntil(Deadline);
     }
   } catch (...) {
-    // A frame that failed ends play; the end-of-play steps still run.
+    // A frame that failed (ErrorCode 773, set by PaintFlic) ends play; the
+    // end-of-play steps still run.
   }
   Synchronize([this] { Player->FlicThreadDone(); });
 }
@@ -74,7 +75,11 @@ void TFlicPlayThread::PaintFlic() {
     player.RenderNextFrame();
     player.Paint();
   } catch (...) {
-    if (!Abandoned()) player.InFrameCall = false;
+    // Said to the host before play ends, so "Zoetra Stop" finds it set.
+    if (!Abandoned()) {
+      player.InFrameCall = false;
+      player.ErrorCode = ZoetraError::FrameFailed;
+    }
     throw;
   }
   // The host let the file go from its OnPaint (Eject, Open, destruction):

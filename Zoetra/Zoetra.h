@@ -45,6 +45,7 @@ constexpr std::int32_t NoSuchFile = 262;      // no file name, or no such file
 constexpr std::int32_t ChunkNotRendered = 770;  // delta in frame 1, or unknown type later
 constexpr std::int32_t UnknownFirstChunk = 771;  // unknown type in frame 1
 constexpr std::int32_t Damaged = 772;  // a frame or chunk that the file does not hold
+constexpr std::int32_t FrameFailed = 773;  // a frame of play threw (OnPaint, memory); play ended
 }  // namespace ZoetraError
 
 constexpr int MaxNotifications = 40;
@@ -228,8 +229,10 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // A COLOR_256 or COLOR_64 chunk into FlicPalette, then onto the surface.
   void ApplyPaletteChunk();
 
-  // Rows of the surface written since it was last cleared. BLACK clears
-  // only those, so a file of many BLACK chunks costs no more than its bytes.
+  // A decoder was handed surface rows lowRow to highRow. BLACK clears only
+  // the rows handed out since the last clear, so a file of many BLACK chunks
+  // costs no more than its bytes. MarkSurfaceDirty marks every row, for
+  // pixels written behind the decoders' back.
   void MarkRowsWritten(std::int32_t lowRow, std::int32_t highRow);
   void ClearSurface();
   void MarkSurfaceDirty();
@@ -316,12 +319,15 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // included): Stop cannot wait for play to end from in there.
   bool InFrameCall = false;
 
-  // Header values kept for tools (zoetra info): the magic also picks the
-  // unit of the frame delay; the depth is read and nothing plays by it.
+  // Header values beside the description's: the magic picks the unit of the
+  // frame delay (FlicPlaySpeed); the depth is only kept for hosts
+  // (GetFlicDepth), since every file is played as 8 bits a pixel.
   std::uint16_t FlicMagic = 0;
   std::uint16_t FlicDepth = 0;
-  // The range of surface rows that BLACK must clear (rows written since
-  // the last clear); empty when DirtyLowRow > DirtyHighRow.
+  // The surface rows (bottom-up, as the buffer holds them) that a decoder
+  // was handed since the last clear, which are all the rows that may hold
+  // anything but 0: the bitmap Open makes is clear. BLACK clears these.
+  // Empty when DirtyLowRow > DirtyHighRow.
   std::int32_t DirtyLowRow = 0;
   std::int32_t DirtyHighRow = -1;
   // Moves on whenever the open file is let go, and when the control goes.

@@ -45,8 +45,6 @@ constexpr int kKindShift = 48;
 constexpr std::uintptr_t kDCKind = 1;
 constexpr std::uintptr_t kBitmapKind = 2;
 constexpr std::uintptr_t kPaletteKind = 3;
-constexpr int kBlackOnWhite = 1;
-constexpr int kHalftone = 4;
 
 struct FreeDeleter {
   void operator()(BYTE* p) const { std::free(p); }
@@ -75,7 +73,6 @@ struct DC {
   HWND window;
   std::uintptr_t bitmap = 0;  // memory DCs only
   std::uintptr_t palette = 0;
-  int stretch_mode = COLORONCOLOR;
 };
 
 struct GdiTable {
@@ -614,15 +611,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src,
   std::lock_guard lock(t.mutex);
   const Mapping m{x, y, width, height, srcX, srcY, srcWidth, srcHeight};
   return StretchLocked(t, dest, m, src);
-}
-
-int SetStretchBltMode(HDC handle, int mode) {
-  if (mode < kBlackOnWhite || mode > kHalftone) return 0;
-  GdiTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  DC* dc = FindDC(t, handle);
-  if (!dc) return 0;
-  return std::exchange(dc->stretch_mode, mode);
 }
 
 BOOL FillRect(HDC dc, const TRect& rect, COLORREF colour) {

@@ -31,7 +31,6 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
 constexpr DWORD BI_RGB = 0;
-constexpr int COLORONCOLOR = 3;  // the only stretch mode: nearest neighbour
 
 // --- device contexts -------------------------------------------------------
 ZOETRA_API HDC CreateCompatibleDC(HDC reference);  // reference may be 0 (the screen)
@@ -86,7 +85,6 @@ ZOETRA_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, i
 // draws nothing and succeeds.
 ZOETRA_API BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src,
                            int srcX, int srcY, int srcWidth, int srcHeight, DWORD rop);
-ZOETRA_API int SetStretchBltMode(HDC dc, int mode);
 
 // Fills a rectangle of a window DC (or an 8-bit DIB, with the nearest
 // index) with one colour; used by canvases.

@@ -91,6 +91,10 @@ bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& pa
 // (a side 0) or one the surface cannot hold (no bitmap); false after Fail.
 bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player);
 
+// After play: one line on standard error when a frame of play failed
+// (ErrorCode 773), which ended play. Returns whether one did.
+bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std::string& name);
+
 // Commands that paint into a window of the picture's size refuse pictures
 // whose framebuffer would be absurd (above 64 Mpixels); false after Fail.
 bool CheckFormSize(const CommandSpec& cmd, int width, int height);

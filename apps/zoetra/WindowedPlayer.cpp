@@ -211,6 +211,7 @@ class PlayerWindow {
     }
     StopPlay();
     UpdateTitle();
+    SayIfAFrameFailed(kPlayCommand.cmd, player_, name_);
   }
 
   // What the window shows, painted afresh, as a PNG.

@@ -120,7 +120,7 @@ int Play(const CommandSpec& cmd, const PlayOptions& options, platform::TForm* fo
   std::printf("stopped at frame %d loop %d\n", player.GetCurrentFrame(),
               player.GetCurrentLoop());
   std::fflush(stdout);
-  return kExitOk;
+  return SayIfAFrameFailed(cmd, player, file->path) ? kExitError : kExitOk;
 }
 
 int PlayHeadless(const CommandSpec& cmd, const PlayOptions& options) {

@@ -180,6 +180,14 @@ bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player) {
   return true;
 }
 
+bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std::string& name) {
+  if (player.ErrorCode != ZoetraError::FrameFailed) return false;
+  Fail(cmd, Quoted(name) + ": a frame of play failed (error code 773), so play ended at frame " +
+                std::to_string(player.GetCurrentFrame()) + " loop " +
+                std::to_string(player.GetCurrentLoop()));
+  return true;
+}
+
 bool CheckFormSize(const CommandSpec& cmd, int width, int height) {
   constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
   if (std::int64_t{width} * height <= kMaxPixels) return true;

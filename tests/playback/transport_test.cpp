@@ -547,9 +547,10 @@ TEST_F(Transport, ShowingAndHidingAroundPlay) {
   EXPECT_FALSE(z.Visible());
 }
 
-TEST_F(Transport, AFrameCallThatThrowsStillEndsThePlay) {
+TEST_F(Transport, AFrameCallThatThrowsEndsThePlayWithErrorCode773) {
   Player p(host, file.path());
   TZoetra& z = *p.control;
+  ASSERT_EQ(z.ErrorCode, ZoetraError::None);
   int calls = 0;
   z.OnPaint = [&](platform::TObject*) {
     if (++calls == 3) throw std::runtime_error("host fault in OnPaint");
@@ -562,8 +563,18 @@ TEST_F(Transport, AFrameCallThatThrowsStillEndsThePlay) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
   EXPECT_EQ(host.Count(z.StopMessage), 1);
+  EXPECT_EQ(z.ErrorCode, ZoetraError::FrameFailed);
   host.PumpFor(50);
   EXPECT_EQ(calls, 3);
+
+  // The next play of the same file plays on; the code stays until Open.
+  z.OnPaint = nullptr;
+  z.SetPlayFrames(z.GetCurrentFrame() + 1);
+  z.Play();
+  ASSERT_TRUE(host.PumpUntil([&] { return host.Count(z.StopMessage) == 2; }));
+  EXPECT_EQ(z.ErrorCode, ZoetraError::FrameFailed);
+  z.ReLoad();
+  EXPECT_EQ(z.ErrorCode, ZoetraError::None);
 }
 
 TEST_F(Transport, TwoControlsPlayEachTheirOwnFrames) {
