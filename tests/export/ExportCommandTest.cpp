@@ -30,6 +30,7 @@
 #include "tests/app/AppRun.h"
 #include "tests/app/PngRead.h"
 #include "tests/export/GifRead.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/TestSupport.h"
 
 using apptest::RunResult;
@@ -636,6 +637,39 @@ TEST(ExportCommand, AFailedWriteIsOneLineWithItsCauseAndLeavesNoPart) {
       EXPECT_TRUE(apptest::ReadPng(dir.path() + "/frames/" + name).ok) << name;
     }
   }
+}
+
+rlim_t addressSpace = 0;  // for LimitAddressSpace, in the child
+void LimitAddressSpace() {
+  const rlimit limit{addressSpace, addressSpace};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+// With too little memory, for the surface, the frames' copies or the
+// encoder threads, the export says so in one line; it never crashes.
+TEST(ExportCommand, WithTooLittleMemoryItSaysSoInOneLine) {
+  if (!testsupport::kAddressSpaceLimitWorks) GTEST_SKIP() << testsupport::kAddressSpaceLimitSkip;
+  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  // A 64 MB picture from a file of 160 bytes.
+  FlicWriter writer(8192, 8192);
+  writer.Frames(1).AddFrame(flicwriter::Frame{}).AddFrame(flicwriter::Frame{});
+  const testsupport::TempFile flic(writer.Build());
+  int refused = 0;
+  for (rlim_t megabytes = 40; megabytes <= 400; megabytes += 20) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    apptest::TempDir dir;
+    addressSpace = megabytes << 20;
+    ErrPipe err;
+    const int status = ExitStatus(err.Start({"export", flic.path(), dir.path(), "--force"}, LimitAddressSpace));
+    const std::string said = err.Read();
+    ASSERT_TRUE(status == 0 || status == 1) << "exit " << status << ": " << said;
+    if (status == 0) continue;
+    ++refused;
+    EXPECT_EQ(apptest::Lines(said).size(), 1u) << said;
+    EXPECT_NE(said.find(flic.path()), std::string::npos) << said;
+    EXPECT_NE(said.find("ut of memory"), std::string::npos) << said;  // "Out of", "out of"
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(ExportCommand, AnInterruptedExportLeavesOnlyWholeFrames) {

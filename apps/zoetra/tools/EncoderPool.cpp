@@ -7,10 +7,16 @@
 
 namespace tools {
 
+// A thread that cannot be had (no memory for its stack, say) leaves the
+// pool with those it has; without any, the error goes to the caller.
 EncoderPool::EncoderPool(int threads, int capacity) : capacity_(std::max(capacity, 1)) {
   const int count = std::max(threads, 1);
-  threads_.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  try {
+    threads_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (const std::exception&) {
+    if (threads_.empty()) throw;
+  }
 }
 
 EncoderPool::~EncoderPool() {

@@ -25,7 +25,8 @@ class EncoderPool {
   using Task = std::function<Encoded()>;
 
   // threads and capacity are at least 1; capacity at least threads is
-  // what keeps every thread busy.
+  // what keeps every thread busy. Fewer threads run when no more can be
+  // started; none throws std::system_error.
   EncoderPool(int threads, int capacity);
   // Drops the tasks not started, waits for the running ones.
   ~EncoderPool();
