@@ -75,8 +75,10 @@ struct FlicFile {
   tools::FileReport report;
 };
 // Reads and walks the file. A file that cannot be read or is no FLIC file
-// at all gives std::nullopt, after Fail.
+// at all gives std::nullopt, after Fail (LoadFlic) or with *error set to
+// what Fail would say (ReadFlic).
 std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path);
+std::optional<FlicFile> ReadFlic(const std::string& path, std::string* error);
 // The commands that show frames refuse a damaged file with its first
 // damage; false after Fail.
 bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file);

@@ -1,34 +1,69 @@
-// zoetra info FILE: the header, the frame records in file order, and the
-// damage found, in words.
+// zoetra info FILE... [--json]: for each file the header, the frame records
+// in file order, and the damage found, in words or as one JSON document.
 #include <cstdio>
+#include <limits>
 
 #include "apps/zoetra/Commands.h"
 #include "apps/zoetra/tools/FileReport.h"
+#include "apps/zoetra/tools/ReportJson.h"
 
 namespace app {
 namespace {
 
-int RunInfo(const CommandSpec& cmd, const Arguments& args) {
-  const std::optional<FlicFile> file = LoadFlic(cmd, args.positional[0]);
-  if (!file) return kExitError;
-  std::printf("file: %s\n", file->path.c_str());
-  for (const std::string& line : tools::FormatReport(file->report)) {
-    std::printf("%s\n", line.c_str());
+// The exit status of one file.
+int Describe(const CommandSpec& cmd, const std::string& path, bool json) {
+  std::string error;
+  const std::optional<FlicFile> file = ReadFlic(path, &error);
+  if (!file) {
+    if (json) std::printf("%s\n", tools::ErrorJson(path, error).c_str());
+    std::fflush(stdout);
+    return Fail(cmd, error);
   }
+  if (json) {
+    std::printf("%s\n", tools::ReportJson(file->path, file->report).c_str());
+  } else {
+    std::printf("file: %s\n", file->path.c_str());
+    for (const std::string& line : tools::FormatReport(file->report)) {
+      std::printf("%s\n", line.c_str());
+    }
+  }
+  std::fflush(stdout);
   return file->report.Damaged() ? kExitDamaged : kExitOk;
+}
+
+// The worst of the files: one that does not open, then a damaged one.
+int Worse(int a, int b) {
+  if (a == kExitError || b == kExitError) return kExitError;
+  return a == kExitDamaged || b == kExitDamaged ? kExitDamaged : kExitOk;
+}
+
+int RunInfo(const CommandSpec& cmd, const Arguments& args) {
+  const bool json = args.Has("json");
+  int status = kExitOk;
+  for (std::size_t i = 0; i < args.positional.size(); ++i) {
+    if (i > 0 && !json) std::printf("\n");
+    status = Worse(status, Describe(cmd, args.positional[i], json));
+  }
+  return status;
 }
 
 }  // namespace
 
 const Command kInfoCommand = {
-    {"info", "what a FLIC file holds, frame by frame, and any damage", "FILE",
-     "Prints the header (size, magic and layout, frames, width, height, depth,\n"
-     "the speed as stored and the delay in ms that play uses, the frame offsets),\n"
+    {"info", "what FLIC files hold, frame by frame, and any damage", "FILE... [--json]",
+     "For each FILE prints the header (size, magic and layout, frames, width,\n"
+     "height, depth, the speed as stored and the delay in ms that play uses, the\n"
+     "duration of one loop at that delay and the frames a second, the frame offsets),\n"
      "one line a frame record in file order (offset, size, chunk types), then\n"
-     "the damage found (\"damage: ...\") and harmless inconsistencies (\"note: ...\").\n\n"
-     "exit status: 0 a good file, 2 a damaged file that still opens,\n"
+     "the damage found (\"damage: ...\") and harmless inconsistencies (\"note: ...\").\n"
+     "Files follow one another, a blank line between them.\n\n"
+     "options:\n"
+     "  --json   one JSON document a file, one a line: \"file\", \"header\",\n"
+     "           \"frames\" (offset, size, chunks), \"damage\", \"notes\" and\n"
+     "           \"damaged\"; a file that does not open gives \"file\" and \"error\"\n\n"
+     "exit status: 0 good files, 2 a damaged file that still opens,\n"
      "1 a file that does not open (missing, unreadable, not a FLIC file).",
-     {}, 1, 1},
+     {{"json", nullptr}}, 1, std::numeric_limits<int>::max()},
     RunInfo,
 };
 

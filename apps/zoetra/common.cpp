@@ -120,20 +120,27 @@ bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
   return true;
 }
 
-std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path) {
+std::optional<FlicFile> ReadFlic(const std::string& path, std::string* error) {
   FlicFile file;
   file.path = path;
   try {
     file.bytes = ReadWholeFile(path);
   } catch (const std::exception& e) {
-    Fail(cmd, e.what());
+    *error = e.what();
     return std::nullopt;
   }
   file.report = tools::ReportFile(file.bytes.data(), file.bytes.size());
   if (!file.report.isFlic) {
-    Fail(cmd, Quoted(path) + ": " + file.report.notFlic);
+    *error = Quoted(path) + ": " + file.report.notFlic;
     return std::nullopt;
   }
+  return file;
+}
+
+std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path) {
+  std::string error;
+  std::optional<FlicFile> file = ReadFlic(path, &error);
+  if (!file) Fail(cmd, error);
   return file;
 }
 

@@ -55,7 +55,7 @@ TEST(CommandLine, RefusesBadArgumentsInOneLine) {
       {{"nosuch"}, "no command nosuch"},
       {{"help", "nosuch"}, "no command nosuch"},
       {{"info"}, "missing arguments"},
-      {{"info", f, f}, "too many arguments"},
+      {{"framemd5", f, f}, "too many arguments"},
       {{"info", "--bogus", f}, "unknown option --bogus"},
       {{"info", "-x", f}, "unknown option -x"},
       {{"bench", f, "--loops"}, "--loops needs a value"},

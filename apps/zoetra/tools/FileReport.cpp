@@ -370,6 +370,14 @@ FileReport ReportFile(const std::uint8_t* data, std::size_t size) {
   return report;
 }
 
+std::int64_t LoopMilliseconds(const FileReport& report) {
+  return std::int64_t{report.frames} * report.playSpeedMs;
+}
+
+double FramesPerSecond(const FileReport& report) {
+  return report.playSpeedMs == 0 ? 0.0 : 1000.0 / report.playSpeedMs;
+}
+
 const char* LayoutName(std::uint16_t magic) {
   if (magic == FliMagic) return "FLI";
   if (magic == FlcMagic) return "FLC";
@@ -430,6 +438,13 @@ std::vector<std::string> FormatReport(const FileReport& r) {
   } else {
     lines.push_back(Format("speed: %d, %u ms a frame", r.speed, r.playSpeedMs));
   }
+  const std::int64_t loop = LoopMilliseconds(r);
+  lines.push_back(Format("duration: %lld.%03lld s (%u frames x %u ms)",
+                         static_cast<long long>(loop / 1000),
+                         static_cast<long long>(loop % 1000), r.frames, r.playSpeedMs));
+  lines.push_back(r.playSpeedMs == 0
+                      ? std::string("fps: none (no delay between frames)")
+                      : Format("fps: %.2f", FramesPerSecond(r)));
   lines.push_back(OffsetLine("oframe1", r.frame1Offset, r.firstFrameAt, 1));
   lines.push_back(OffsetLine("oframe2", r.frame2Offset, r.secondFrameAt, 2));
   for (const FrameRecord& frame : r.records) lines.push_back(FrameLine(r, frame));

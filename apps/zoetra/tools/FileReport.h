@@ -74,6 +74,11 @@ struct FileReport {
 
 FileReport ReportFile(const std::uint8_t* data, std::size_t size);
 
+// One loop as play shows it: the header's frames times the delay play uses.
+std::int64_t LoopMilliseconds(const FileReport& report);
+// Frames a second at the delay play uses; 0 when play has no delay.
+double FramesPerSecond(const FileReport& report);
+
 // "FLI" (0xAF11), "FLC" (0xAF12) or "unknown".
 const char* LayoutName(std::uint16_t magic);
 // "BYTE_RUN", "DELTA_FLC", ... or "type N".

@@ -1,0 +1,74 @@
+#include "apps/zoetra/tools/ReportJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Zoetra/FlicFormat.h"
+
+namespace tools {
+namespace {
+
+using nlohmann::json;
+
+json HeaderJson(const FileReport& r) {
+  json header = {
+      {"size", static_cast<std::uint32_t>(r.size)},
+      {"fileLength", r.fileLength},
+      {"magic", r.magic},
+      {"layout", LayoutName(r.magic)},
+      {"frames", r.frames},
+      {"width", r.width},
+      {"height", r.height},
+      {"depth", r.depth},
+      {"speed", r.speed},
+      {"speedUnit", r.magic == FliMagic ? "1/70 s" : "ms"},
+      {"delayMs", r.playSpeedMs},
+      {"durationMs", LoopMilliseconds(r)},
+      {"oframe1", r.frame1Offset},
+      {"oframe2", r.frame2Offset},
+      {"frame1At", r.firstFrameAt},
+      {"frame2At", r.secondFrameAt},
+  };
+  // No delay: play goes as fast as frames render, which is no rate.
+  header["fps"] = r.playSpeedMs == 0 ? json(nullptr) : json(FramesPerSecond(r));
+  return header;
+}
+
+json FrameJson(const FileReport& r, const FrameRecord& frame) {
+  json chunks = json::array();
+  for (const ChunkRecord& c : frame.chunks) {
+    chunks.push_back(
+        {{"offset", c.offset}, {"size", c.size}, {"type", c.type}, {"name", ChunkTypeName(c.type)}});
+  }
+  return {{"number", frame.number},
+          {"ring", frame.number == r.frames + 1},
+          {"offset", frame.offset},
+          {"size", frame.size},
+          {"type", frame.type},
+          {"chunkCount", frame.chunkCount},
+          {"chunks", std::move(chunks)}};
+}
+
+// Paths and words are bytes; a name that is no UTF-8 must still come out.
+std::string Dump(const json& document) {
+  return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string ReportJson(const std::string& path, const FileReport& report) {
+  json frames = json::array();
+  for (const FrameRecord& frame : report.records) frames.push_back(FrameJson(report, frame));
+  const json document = {{"file", path},
+                         {"header", HeaderJson(report)},
+                         {"frames", std::move(frames)},
+                         {"damage", report.damage},
+                         {"notes", report.notes},
+                         {"damaged", report.Damaged()}};
+  return Dump(document);
+}
+
+std::string ErrorJson(const std::string& path, const std::string& error) {
+  return Dump(json{{"file", path}, {"error", error}});
+}
+
+}  // namespace tools
