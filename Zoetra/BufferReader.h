@@ -8,17 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace zoetra::detail {
 
 // Little-endian values at p, which the caller has checked lie in the buffer.
-inline std::uint16_t LoadWord(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::int32_t LoadInteger(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
+using platform::LoadInteger;
+using platform::LoadWord;
 
 class TBufferReader {
  public:

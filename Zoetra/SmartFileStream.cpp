@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace {
 
 // Reads up to N bytes at the stream's position; bytes the file does not
@@ -29,7 +31,7 @@ std::int8_t TSmartFileStream::ReadShortInt() {
 std::uint16_t TSmartFileStream::ReadWord() {
   std::uint8_t b[2];
   ReadRaw(*this, b);
-  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+  return platform::LoadWord(b);
 }
 
 std::int16_t TSmartFileStream::ReadSmallInt() {
@@ -39,9 +41,5 @@ std::int16_t TSmartFileStream::ReadSmallInt() {
 std::int32_t TSmartFileStream::ReadInteger() {
   std::uint8_t b[4];
   ReadRaw(*this, b);
-  const std::uint32_t v = static_cast<std::uint32_t>(b[0]) |
-                          (static_cast<std::uint32_t>(b[1]) << 8) |
-                          (static_cast<std::uint32_t>(b[2]) << 16) |
-                          (static_cast<std::uint32_t>(b[3]) << 24);
-  return static_cast<std::int32_t>(v);
+  return platform::LoadInteger(b);
 }

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+struct TBitmapPixels;
+
 class ZOETRA_API DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
@@ -25,6 +27,17 @@ class ZOETRA_API DisplayBackend {
   }
   virtual void WindowResized(HWND topLevel) { (void)topLevel; }
   virtual void TitleChanged(HWND topLevel) { (void)topLevel; }
+  virtual void IconChanged(HWND topLevel, const TBitmapPixels& icon) {
+    (void)topLevel;
+    (void)icon;
+  }
+  // Shows the window over its screen, or back as it was; false when the
+  // back-end cannot. The size that follows comes back as a resize.
+  virtual bool SetFullscreen(HWND topLevel, bool fullscreen) {
+    (void)topLevel;
+    (void)fullscreen;
+    return false;
+  }
   // The framebuffer of the window changed and the outermost paint is over:
   // put it on the screen now.
   virtual void Present(HWND topLevel) { (void)topLevel; }

@@ -115,6 +115,14 @@ class ZOETRA_API TCanvas {
   TBrush* Brush() { return &brush_; }
   // Fills the rectangle (control coordinates) with the brush colour.
   void FillRect(const TRect& rect);
+  // Draws the text's glyphs with their top left at (x, y) in the font
+  // colour, over what is there (no background). The stand-in has one
+  // built-in font of fixed width: printable ASCII (anything else is drawn as
+  // a box), 6 x 10 pixels a character at Size 8 and below, scaled by whole
+  // numbers above (Size 16: 12 x 20).
+  void TextOut(int x, int y, const std::string& text);
+  int TextWidth(const std::string& text);
+  int TextHeight(const std::string& text);
 
  private:
   HDC handle_;
@@ -279,6 +287,8 @@ class ZOETRA_API TForm : public TComponent {
   TNotifyEvent OnResize;
   std::function<void(TForm* sender, int key, TShiftState shift)> OnKeyDown;
   TNotifyEvent OnClose;
+  // Files dropped on the window, as local paths in the order given.
+  std::function<void(TForm* sender, const std::vector<std::string>& files)> OnDropFiles;
 
  private:
   friend class TControl;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/dib.h"
 #include "platform/internal.h"
 #include "platform/threads.h"
 
@@ -82,6 +83,13 @@ Window* Find(WindowTable& t, HWND handle) {
   if (!handle) return nullptr;
   auto it = t.windows.find(handle.value);
   return it == t.windows.end() ? nullptr : &it->second;
+}
+
+bool IsTopLevel(HWND window) {
+  WindowTable& t = Table();
+  std::lock_guard lock(t.mutex);
+  const Window* w = Find(t, window);
+  return w && w->kind == WindowKind::kTopLevel;
 }
 
 int NotNegative(int v) { return v < 0 ? 0 : v; }
@@ -431,6 +439,36 @@ bool GetFramebuffer(HWND topLevel, Framebuffer* framebuffer) {
   framebuffer->height = w->height;
   framebuffer->pitch = w->width;
   return true;
+}
+
+bool FramebufferRgb(HWND topLevel, int width, int height, std::vector<std::uint8_t>* rgb) {
+  Framebuffer fb;
+  if (!rgb || width < 0 || height < 0 || !GetFramebuffer(topLevel, &fb) || fb.width < width ||
+      fb.height < height)
+    return false;
+  rgb->resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  std::uint8_t* out = rgb->data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = fb.pixels + static_cast<std::size_t>(y) * fb.pitch;
+    for (int x = 0; x < width; ++x) {
+      *out++ = static_cast<std::uint8_t>(row[x] >> 16);
+      *out++ = static_cast<std::uint8_t>(row[x] >> 8);
+      *out++ = static_cast<std::uint8_t>(row[x]);
+    }
+  }
+  return true;
+}
+
+bool SetWindowIcon(HWND topLevel, const TBitmapPixels& icon) {
+  if (!IsTopLevel(topLevel) || icon.width < 1 || icon.height < 1 ||
+      icon.pixels.size() != static_cast<std::size_t>(icon.width) * icon.height)
+    return false;
+  CurrentDisplayBackend()->IconChanged(topLevel, icon);
+  return true;
+}
+
+bool SetWindowFullscreen(HWND topLevel, bool fullscreen) {
+  return IsTopLevel(topLevel) && CurrentDisplayBackend()->SetFullscreen(topLevel, fullscreen);
 }
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/types.h"
@@ -62,6 +63,21 @@ struct Framebuffer {
   int pitch = 0;
 };
 ZOETRA_API bool GetFramebuffer(HWND topLevel, Framebuffer* framebuffer);
+// The top-left width x height pixels of the framebuffer as R, G, B bytes, top
+// line first, no padding: what a screenshot or an exported frame holds.
+// False when the window has no framebuffer that large.
+ZOETRA_API bool FramebufferRgb(HWND topLevel, int width, int height, std::vector<std::uint8_t>* rgb);
+
+struct TBitmapPixels;  // platform/dib.h
+// The icon the back-end shows for a top-level window (the headless
+// back-end shows none). False for a window that is not top-level or an
+// empty picture.
+ZOETRA_API bool SetWindowIcon(HWND topLevel, const TBitmapPixels& icon);
+// Asks the back-end to show a top-level window over its whole screen, or
+// back as it was. The new size arrives as a resize of the form (as when a
+// person resizes it), whenever the screen's window manager grants it. False
+// when the back-end cannot (the headless one never can).
+ZOETRA_API bool SetWindowFullscreen(HWND topLevel, bool fullscreen);
 
 // Returns false (without posting) for a window that does not exist.
 ZOETRA_API BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backend.h"
+#include "platform/dib.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
 
@@ -242,6 +244,77 @@ TEST(Windows, PlacementTitlesAndVisibility) {
   DestroyWindow(loose);
   DestroyWindow(messages);
   EXPECT_FALSE(IsWindow(HWND{top.value}));
+}
+
+TEST(Windows, FramebufferRgbIsTheTopLeftOfTheFramebufferInBytes) {
+  const HWND top = CreateTopLevelWindow(3, 2, "rgb");
+  Framebuffer fb;
+  ASSERT_TRUE(GetFramebuffer(top, &fb));
+  for (int i = 0; i < 6; ++i) fb.pixels[i] = 0x00102030u + 0x00010101u * i;
+  std::vector<std::uint8_t> rgb;
+  ASSERT_TRUE(FramebufferRgb(top, 2, 2, &rgb));
+  EXPECT_EQ(rgb, (std::vector<std::uint8_t>{0x10, 0x20, 0x30, 0x11, 0x21, 0x31,  //
+                                            0x13, 0x23, 0x33, 0x14, 0x24, 0x34}));
+  ASSERT_TRUE(FramebufferRgb(top, 3, 2, &rgb));
+  EXPECT_EQ(rgb.size(), 18u);
+  EXPECT_FALSE(FramebufferRgb(top, 4, 2, &rgb)) << "wider than the framebuffer";
+  EXPECT_FALSE(FramebufferRgb(top, 3, 3, &rgb)) << "taller than the framebuffer";
+  EXPECT_FALSE(FramebufferRgb(CreateMessageWindow(), 1, 1, &rgb));
+  DestroyWindow(top);
+  EXPECT_FALSE(FramebufferRgb(top, 1, 1, &rgb));
+}
+
+// Records what reaches the back-end beyond what the headless one does.
+class RecordingBackend : public DisplayBackend {
+ public:
+  const char* Name() const override { return "recording"; }
+  void IconChanged(HWND top, const TBitmapPixels& icon) override {
+    iconOf = top;
+    iconWidth = icon.width;
+  }
+  bool SetFullscreen(HWND top, bool fullscreen) override {
+    fullscreenOf = top;
+    fullscreenAsked = fullscreen;
+    return true;
+  }
+  HWND iconOf;
+  int iconWidth = 0;
+  HWND fullscreenOf;
+  bool fullscreenAsked = false;
+};
+
+TEST(Windows, IconAndFullscreenGoToTheBackEndForTopLevelWindowsOnly) {
+  const HWND top = CreateTopLevelWindow(8, 8, "icon");
+  const HWND child = CreateChildWindow(top, 0, 0, 4, 4);
+  TBitmapPixels icon;
+  icon.width = 2;
+  icon.height = 1;
+  icon.pixels = {0xFF000000u, 0xFFFFFFFFu};
+
+  // The headless back-end shows no icon and cannot go fullscreen.
+  EXPECT_TRUE(SetWindowIcon(top, icon));
+  EXPECT_FALSE(SetWindowFullscreen(top, true));
+
+  auto* recording = new RecordingBackend;
+  std::unique_ptr<DisplayBackend> previous =
+      SetDisplayBackend(std::unique_ptr<DisplayBackend>(recording));
+  EXPECT_TRUE(SetWindowIcon(top, icon));
+  EXPECT_EQ(recording->iconOf, top);
+  EXPECT_EQ(recording->iconWidth, 2);
+  EXPECT_TRUE(SetWindowFullscreen(top, true));
+  EXPECT_EQ(recording->fullscreenOf, top);
+  EXPECT_TRUE(recording->fullscreenAsked);
+
+  recording->iconOf = HWND{};
+  TBitmapPixels torn = icon;
+  torn.pixels.pop_back();
+  EXPECT_FALSE(SetWindowIcon(top, torn)) << "fewer pixels than width x height";
+  EXPECT_FALSE(SetWindowIcon(top, TBitmapPixels{}));
+  EXPECT_FALSE(SetWindowIcon(child, icon));
+  EXPECT_FALSE(SetWindowFullscreen(child, true));
+  EXPECT_FALSE(recording->iconOf) << "a refused icon reached the back-end";
+  SetDisplayBackend(std::move(previous));
+  DestroyWindow(top);
 }
 
 }  // namespace

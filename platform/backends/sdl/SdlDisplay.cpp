@@ -18,6 +18,7 @@
 
 #include "platform/backend.h"
 #include "platform/controls.h"
+#include "platform/dib.h"
 #include "platform/windows.h"
 
 namespace platform {
@@ -55,6 +56,10 @@ int KeyCode(SDL_Keycode key) {
       return VK_RIGHT;
     case SDLK_DOWN:
       return VK_DOWN;
+    case SDLK_PERIOD:
+      return VK_OEM_PERIOD;
+    case SDLK_COMMA:
+      return VK_OEM_COMMA;
     default:
       return 0;
   }
@@ -121,7 +126,7 @@ class SdlDisplay final : public DisplayBackend {
     Framebuffer fb;
     if (!GetFramebuffer(top, &fb)) return;
     SDL_Window* window = SDL_CreateWindow(
-        GetWindowTitle(top).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        GetWindowTitle(top).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         std::max(fb.width, 1), std::max(fb.height, 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) return;  // the window then exists only in memory
     windows_.push_back({top, window});
@@ -159,6 +164,26 @@ class SdlDisplay final : public DisplayBackend {
 
   void TitleChanged(HWND top) override {
     if (SDL_Window* window = WindowOf(top)) SDL_SetWindowTitle(window, GetWindowTitle(top).c_str());
+  }
+
+  void IconChanged(HWND top, const TBitmapPixels& icon) override {
+    SDL_Window* window = WindowOf(top);
+    if (!window) return;
+    // SDL copies the pixels; the surface only lends them.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32,
+        icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+
+  // The desktop's own resolution: the window manager makes the window
+  // cover the screen, and the new size comes back as SIZE_CHANGED.
+  bool SetFullscreen(HWND top, bool fullscreen) override {
+    SDL_Window* window = WindowOf(top);
+    return window &&
+           SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
   }
 
   // Copies the framebuffer onto the window's surface and hands it to the
@@ -257,6 +282,13 @@ class SdlDisplay final : public DisplayBackend {
       case SDL_KEYUP:
         modifiers_ = event.key.keysym.mod;
         return false;
+      case SDL_DROPBEGIN:
+        dropped_.clear();
+        return false;
+      case SDL_DROPFILE:
+        return OnDropFile(event.drop);
+      case SDL_DROPCOMPLETE:
+        return OnDropComplete(event.drop);
       default:
         return false;  // SDL_QUIT too: closing is per window
     }
@@ -372,6 +404,23 @@ class SdlDisplay final : public DisplayBackend {
     return true;
   }
 
+  // One file of a drop; the form hears of them all when the drop is over.
+  bool OnDropFile(const SDL_DropEvent& e) {
+    if (!e.file) return false;
+    dropped_.emplace_back(e.file);
+    SDL_free(e.file);
+    return false;
+  }
+
+  bool OnDropComplete(const SDL_DropEvent& e) {
+    std::vector<std::string> files;
+    files.swap(dropped_);
+    TForm* form = FindForm(TopForKeys(e.windowID));
+    if (files.empty() || !form || !form->OnDropFiles) return false;
+    form->OnDropFiles(form, files);
+    return true;
+  }
+
   const Uint32 wake_event_;
   std::atomic<bool> wake_pending_{false};
   std::atomic<bool> closed_{false};
@@ -380,6 +429,7 @@ class SdlDisplay final : public DisplayBackend {
   // The modifier keys as of the last key event handled: SDL's own state
   // is already ahead by every event still queued.
   Uint16 modifiers_ = KMOD_NONE;
+  std::vector<std::string> dropped_;  // the files of the drop under way
 };
 
 }  // namespace
@@ -433,8 +483,11 @@ SDL_Window* SdlWindowOf(HWND topLevel) {
 // SDL is never shut down (the back-end lives as long as the process), and
 // D-Bus, which SDL's video and audio threads use, keeps buffers that leak
 // checkers cannot see it still holds. (SDL_Quit at exit would not help: it
-// unloads the libraries behind it and so leaves more behind.) The sanitizer
-// runtime looks the hook up by name, so it keeps default visibility.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+// unloads the libraries behind it and so leaves more behind.) Weak: the
+// stand-in's loader of this module says the same (SdlLoader.cpp). The
+// sanitizer runtime looks the hook up by name, so it keeps default
+// visibility.
+extern "C" __attribute__((weak, visibility("default"))) const char*
+__lsan_default_suppressions() {
   return "leak:libdbus-1.so\n";
 }

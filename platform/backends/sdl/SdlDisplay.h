@@ -7,8 +7,9 @@
 //   platform::Application->Run();        // events reach the form
 //
 // What it does with the stand-in's windows:
-//  - Each top-level window gets a resizable SDL window, hidden until the
-//    window is shown, titled with GetWindowTitle. Its framebuffer is copied
+//  - Each top-level window gets a resizable SDL window, centred on the
+//    screen and hidden until the window is shown, titled with
+//    GetWindowTitle, with the icon SetWindowIcon gives it. Its framebuffer is copied
 //    onto the SDL window's surface when the stand-in presents it (at the end
 //    of the outermost paint), so a direct Paint is on the screen when it
 //    returns.
@@ -26,10 +27,14 @@
 //                       DblClick (and a MouseDown with ssDouble), not a Click.
 //      keys             the form's OnKeyDown with a VK_ code below (keys
 //                       without one are not reported)
+//      dropped files    the form's OnDropFiles, once for all the files of
+//                       one drop
 //    Windows that belong to no form are presented but get no input.
 //  - Wake (from any thread) pushes one SDL user event, so a PumpEvents that
 //    waits returns at once: hand-overs of the play thread run promptly.
 //  - ShowMessageBox: SDL_ShowSimpleMessageBox.
+//  - SetWindowFullscreen: SDL's fullscreen at the desktop's resolution,
+//    which the window manager carries out; the size comes back as a resize.
 // SDL's own signal handlers are switched off: Ctrl-C is the host's to handle.
 #pragma once
 
@@ -51,6 +56,9 @@ constexpr int VK_LEFT = 0x25;
 constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
+constexpr int VK_OEM_COMMA = 0xBC;
+constexpr int VK_OEM_PERIOD = 0xBE;
+constexpr int VK_A = 'A';
 constexpr int VK_F = 'F';
 constexpr int VK_Q = 'Q';
 constexpr int VK_S = 'S';
