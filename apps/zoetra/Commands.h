@@ -62,6 +62,9 @@ void PrintHelp(const CommandSpec& cmd);
 
 // Prints "zoetra NAME: message" on standard error; returns kExitError.
 int Fail(const CommandSpec& cmd, const std::string& message);
+// Prints "zoetra NAME: warning: message" on standard error: the command
+// goes on.
+void Warn(const CommandSpec& cmd, const std::string& message);
 
 // An integer option within [min, max]; *value keeps its default when the
 // option is absent. False (after Fail) when it is not such a number.
@@ -97,9 +100,10 @@ bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player);
 // (ErrorCode 773), which ended play. Returns whether one did.
 bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std::string& name);
 
-// Commands that paint into a window of the picture's size refuse pictures
-// whose framebuffer would be absurd (above 64 Mpixels); false after Fail.
-bool CheckFormSize(const CommandSpec& cmd, int width, int height);
+// Commands that paint the file's picture into a window of width x height
+// refuse framebuffers that would be absurd (above 64 Mpixels); false after
+// Fail, naming the file.
+bool CheckFormSize(const CommandSpec& cmd, const std::string& path, int width, int height);
 
 std::string Quoted(const std::string& path);
 

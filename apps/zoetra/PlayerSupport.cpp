@@ -1,8 +1,23 @@
 #include "apps/zoetra/PlayerSupport.h"
 
-#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "Zoetra/Zoetra.h"
+#include "platform/backends/sdl/SdlBackends.h"
 #include "platform/windows.h"
+
+// Where an installed module lies, relative to the install prefix.
+#ifndef ZOETRA_SDL_MODULE_LIBDIR
+#define ZOETRA_SDL_MODULE_LIBDIR "lib/zoetra"
+#endif
 
 namespace app {
 namespace {
@@ -11,6 +26,25 @@ std::atomic<bool> g_interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+
+// Where the module may be, in the order tried.
+std::vector<std::string> SdlModuleFiles() {
+  const char* chosen = std::getenv("ZOETRA_SDL_MODULE");
+  if (chosen && *chosen) return {chosen};
+  std::vector<std::string> files;
+  std::error_code ignored;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  if (!program.empty()) {
+    const std::filesystem::path dir = program.parent_path();
+    files.push_back((dir / platform::kSdlModuleFileName).string());
+    files.push_back(
+        (dir.parent_path() / ZOETRA_SDL_MODULE_LIBDIR / platform::kSdlModuleFileName).string());
+  }
+#ifdef ZOETRA_SDL_MODULE_BUILD_FILE
+  files.push_back(ZOETRA_SDL_MODULE_BUILD_FILE);
+#endif
+  return files;
+}
 
 }  // namespace
 
@@ -29,5 +63,98 @@ bool InterruptGuard::Interrupted() { return g_interrupted.load(); }
 MessageWindow::MessageWindow() : handle_(platform::CreateMessageWindow()) {}
 
 MessageWindow::~MessageWindow() { platform::DestroyWindow(handle_); }
+
+const platform::SdlBackends* SdlBackendsForProgram(std::string* error) {
+  return platform::LoadSdlBackends(SdlModuleFiles(), error);
+}
+
+bool CanWriteFile(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = "it is a folder";
+    return false;
+  }
+  // A file made here is ours to remove; one that was there is only opened.
+  // O_NONBLOCK: opening a pipe that nobody reads must not wait.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+  const bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  if (made) ::unlink(path.c_str());
+  return true;
+}
+
+PlaySession::PlaySession(const CommandSpec& cmd, TZoetra& player, const PlayOptions& options)
+    : cmd_(cmd), player_(player), options_(options) {}
+
+std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOptions& options,
+                                           const std::string& path) {
+  const std::optional<FlicFile> file = LoadFlic(cmd, path);
+  if (!file) return std::nullopt;
+  const tools::FileReport& report = file->report;
+  if (options.frames > report.frames) {
+    Fail(cmd, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
+                   std::to_string(report.frames) + " frames");
+    return std::nullopt;
+  }
+  WarnIfDamaged(cmd, *file);
+  return PlayFile{path, report.width, report.height, report.frames};
+}
+
+void PlaySession::SetUpSound(const std::string& path) {
+  soundHeard_ = false;
+  const std::string& wav = options_.sound;
+  if (wav.empty()) return;
+  std::string why;
+  const platform::SdlBackends* sdl = SdlBackendsForProgram(&why);
+  if (sdl && sdl->CanPlayWav(wav, &why)) {
+    soundHeard_ = sdl->InstallSound();
+    if (!soundHeard_) why = std::string("no sound device (") + sdl->SoundError() + ")";
+  }
+  if (!soundHeard_)
+    Warn(cmd_, "--sound " + Quoted(wav) + ": " + why + "; playing " + Quoted(path) +
+                   " without sound");
+}
+
+bool PlaySession::Open(const PlayFile& file) {
+  if (!OpenInPlayer(cmd_, player_, file.path) || !CheckPictureHeld(cmd_, player_)) return false;
+  player_.SetPlayLoops(static_cast<std::int32_t>(options_.loops));
+  player_.SetPlayFrames(static_cast<std::int32_t>(options_.frames));
+  if (options_.speed >= 0) player_.SetSpeed(static_cast<std::uint16_t>(options_.speed));
+  if (soundHeard_) player_.SetSound(options_.sound);
+  player_.SetCallbackWindow(messages_.Handle());
+  return true;
+}
+
+bool PlaySession::Play() {
+  player_.Play();
+  if (player_.GetStatus() == ZoetraStatus::Playing) return true;
+  Fail(cmd_, Quoted(player_.FileName) + ": the control did not start playing");
+  return false;
+}
+
+void PlaySession::Stop() {
+  if (player_.GetStatus() == ZoetraStatus::Paused) player_.Resume();
+  if (player_.GetStatus() != ZoetraStatus::Playing) return;
+  player_.Stop();  // returns once "Zoetra Stop" is posted
+  stopsAsked_ += 1;
+}
+
+bool PlaySession::Ended() {
+  bool ended = false;
+  platform::MSG msg;
+  while (platform::PeekMessage(&msg, messages_.Handle(), 0, 0, platform::PM_REMOVE)) {
+    if (msg.message != player_.StopMessage) continue;
+    if (stopsAsked_ > 0)
+      stopsAsked_ -= 1;
+    else
+      ended = true;
+  }
+  return ended;
+}
 
 }  // namespace app

@@ -1,9 +1,22 @@
-// What both players (headless and windowed) need around the control.
+// What both players of `zoetra play` (headless and windowed) share: one
+// play session around the control, the SDL back-ends loaded when first
+// needed, and the UI loop's helpers.
 #pragma once
 
 #include <signal.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "apps/zoetra/Commands.h"
 #include "platform/types.h"
+
+class TZoetra;
+
+namespace platform {
+struct SdlBackends;
+}  // namespace platform
 
 namespace app {
 
@@ -32,6 +45,78 @@ class MessageWindow {
 
  private:
   platform::HWND handle_;
+};
+
+// The SDL back-ends, loaded when a window or a sound is first needed: the
+// module beside the program, under the install prefix's lib folder
+// (lib/zoetra), or where the build wrote it; the ZOETRA_SDL_MODULE
+// environment variable names the one file to load instead. nullptr, with
+// one line in *error, when there is none that loads.
+const platform::SdlBackends* SdlBackendsForProgram(std::string* error);
+
+// Whether a file can be written at path, found before any work is done:
+// false with the cause in *error. Writes nothing: a file that is there is
+// left as it is, one that is not is not left behind.
+bool CanWriteFile(const std::string& path, std::string* error);
+
+// What `zoetra play` plays and how.
+struct PlayOptions {
+  std::string path;          // "": the demo animation (windowed only)
+  std::int64_t loops = 0;    // 0: no loop limit
+  std::int64_t frames = 0;   // 0: no frame limit; wins over loops
+  std::int64_t speed = -1;   // -1: the file's own
+  std::string sound;         // a wave file started at every play; "": none
+};
+
+// A file as the session found it before anything is shown.
+struct PlayFile {
+  std::string path;
+  int width = 0;
+  int height = 0;
+  int frames = 0;
+};
+
+// One play of one file through a control, as both players run it: the
+// checks before play (the file reads and is a FLIC file, --frames fits it,
+// one warning line for its first damage), the options set on the control,
+// its stop message read back, and stopping it.
+class PlaySession {
+ public:
+  PlaySession(const CommandSpec& cmd, TZoetra& player, const PlayOptions& options);
+  PlaySession(const PlaySession&) = delete;
+  PlaySession& operator=(const PlaySession&) = delete;
+
+  // Reads and walks the file: std::nullopt after Fail when it will not
+  // play. A damaged file plays, after one warning line naming its first
+  // damage in the words of `zoetra info`. Needs no control, so a player
+  // can check before it opens a window.
+  static std::optional<PlayFile> Check(const CommandSpec& cmd, const PlayOptions& options,
+                                       const std::string& path);
+  std::optional<PlayFile> Check(const std::string& path) const {
+    return Check(cmd_, options_, path);
+  }
+  // The --sound wave file is heard if it can be; otherwise one line says
+  // why, and play goes on in silence. Before Open.
+  void SetUpSound(const std::string& path);
+  // Opens a checked file in the control with the options; false after Fail.
+  bool Open(const PlayFile& file);
+  // Plays from the current frame; false after Fail when play did not start.
+  bool Play();
+  // Ends play whatever its state (a paused play is resumed first: the
+  // control stops a playing one only). The stop message this brings is not
+  // an end of play for Ended.
+  void Stop();
+  // Reads the control's messages: true when a play ended by itself since
+  // the last call.
+  bool Ended();
+
+ private:
+  const CommandSpec& cmd_;
+  TZoetra& player_;
+  PlayOptions options_;
+  bool soundHeard_ = false;
+  MessageWindow messages_;
+  int stopsAsked_ = 0;
 };
 
 }  // namespace app

@@ -2,35 +2,32 @@
 //
 // Everything runs on the UI thread. The loop waits in the application's
 // HandleMessage, which carries out the play thread's hand-overs and the
-// window's events (keys, clicks, resizes reach the handlers below from
-// there); the control's stop message reaches a message-only window of ours,
-// read after every turn. Handlers only act on the control through its own
-// operations, so its preconditions decide what a key does in each status.
+// window's events (keys, clicks, resizes and drops reach the handlers below
+// from there); the control's stop message reaches the play session, read
+// after every turn. Handlers act on the control only through its own
+// operations and the session's, so the control's rules decide what a key
+// does in each state.
 #include "apps/zoetra/WindowedPlayer.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
+#include "ZoetraReg/ZoetraReg.h"
 #include "apps/zoetra/Commands.h"
-#include "apps/zoetra/PlayerSupport.h"
 #include "apps/zoetra/Demo.h"
+#include "apps/zoetra/PlayerOverlay.h"
 #include "apps/zoetra/tools/Png.h"
 #include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/windows.h"
-
-#if ZOETRA_HAVE_SDL
-#include <SDL.h>
-
-#include "ZoetraReg/ZoetraReg.h"
+#include "platform/backends/sdl/SdlBackends.h"
 #include "platform/backends/sdl/SdlDisplay.h"
-#include "platform/backends/sdl/SdlSound.h"
-#endif
+#include "platform/controls.h"
+#include "platform/dib.h"
+#include "platform/windows.h"
 
 namespace app {
 
@@ -53,70 +50,21 @@ bool ParseStretch(const std::string& text, int* width, int* height) {
   return true;
 }
 
-#if ZOETRA_HAVE_SDL
-
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr int kTurnMs = 50;  // longest wait of one UI turn
+constexpr auto kOverlayTime = std::chrono::seconds(2);
+constexpr int kMaxZoom = 3;
 
-std::uint32_t ReadLe(const std::uint8_t* p, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
-
-// The control's palette bitmap (a 4-bit DIB: header, colour table,
-// bottom-up rows padded to 4 bytes) as an opaque ARGB surface; nullptr when
-// the resource is not a DIB of that kind.
-SDL_Surface* DecodeIcon(std::span<const std::uint8_t> dib) {
-  if (dib.size() < 40) return nullptr;
-  const std::uint32_t headerSize = ReadLe(&dib[0], 4);
-  const auto width = static_cast<std::int32_t>(ReadLe(&dib[4], 4));
-  const auto height = static_cast<std::int32_t>(ReadLe(&dib[8], 4));
-  const std::uint32_t bitCount = ReadLe(&dib[14], 2);
-  const std::uint32_t compression = ReadLe(&dib[16], 4);
-  std::uint32_t colours = ReadLe(&dib[32], 4);
-  if (colours == 0) colours = 16;
-  if (headerSize < 40 || bitCount != 4 || compression != 0 || colours > 16 || width < 1 ||
-      width > 256 || height == 0 || height < -256 || height > 256) {
-    return nullptr;
-  }
-  const int rows = height < 0 ? -height : height;
-  const std::size_t stride = (static_cast<std::size_t>(width) * 4 + 31) / 32 * 4;
-  const std::size_t table = headerSize;
-  const std::size_t bits = table + colours * 4;
-  if (bits > dib.size() || stride * rows > dib.size() - bits) return nullptr;
-
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, width, rows, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!icon) return nullptr;
-  for (int y = 0; y < rows; ++y) {
-    const int stored = height > 0 ? rows - 1 - y : y;  // bottom-up unless negative
-    const std::uint8_t* row = &dib[bits + stride * stored];
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
-                                                 static_cast<std::size_t>(y) * icon->pitch);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t index = (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2]) & 0x0F;
-      if (index >= colours) {
-        out[x] = 0xFF000000;
-        continue;
-      }
-      const std::uint8_t* quad = &dib[table + index * 4];  // B, G, R, reserved
-      out[x] =
-          0xFF000000u | (std::uint32_t{quad[2]} << 16) | (std::uint32_t{quad[1]} << 8) | quad[0];
-    }
-  }
-  return icon;
-}
-
-void SetIcon(platform::HWND window) {
-  SDL_Window* sdl = platform::SdlWindowOf(window);
-  SDL_Surface* icon = DecodeIcon(ZoetraReg::TZoetraBitmap());
-  if (sdl && icon) SDL_SetWindowIcon(sdl, icon);
-  if (icon) SDL_FreeSurface(icon);
+std::string& NoDisplayText() {
+  static auto* text = new std::string;
+  return *text;
 }
 
 // Where the demo animation is: beside the program, where the build wrote
-// it, or else a scratch file written now (kept in *scratch).
+// it, or else a scratch file written now (kept in *scratch). "" with
+// *error when it cannot be had.
 std::string DemoPath(std::unique_ptr<ScratchDemo>* scratch, std::string* error) {
   std::error_code ignored;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
@@ -134,143 +82,155 @@ std::string DemoPath(std::unique_ptr<ScratchDemo>* scratch, std::string* error) 
   return (*scratch)->path();
 }
 
-const char* StatusWord(std::uint16_t status) {
-  switch (status) {
-    case ZoetraStatus::NoFile:
-      return "no file";
-    case ZoetraStatus::Loaded:
-      return "stopped";
-    case ZoetraStatus::Loading:
-      return "loading";
-    case ZoetraStatus::Playing:
-      return "playing";
-    case ZoetraStatus::Paused:
-      return "paused";
-    default:
-      return "?";
-  }
+std::string TitleName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
 }
 
-// One line on standard error when the sound will not be heard.
-void SetUpSound(const CommandSpec& cmd, const std::string& wav) {
-  std::string error;
-  if (!platform::CanPlayWav(wav, &error)) {
-    std::fprintf(stderr, "zoetra %s: --sound %s: %s; playing without sound\n", cmd.name,
-                 Quoted(wav).c_str(), error.c_str());
-  } else if (!platform::InstallSdlSound()) {
-    std::fprintf(stderr, "zoetra %s: no sound device (%s); playing without sound\n", cmd.name,
-                 platform::SdlSoundError());
+// The largest rectangle of the picture's aspect that fits, centred.
+platform::TRect FitKeepingAspect(int width, int height, int roomWidth, int roomHeight) {
+  if (width < 1 || height < 1) return {0, 0, roomWidth, roomHeight};
+  int w = roomWidth;
+  int h = static_cast<int>(std::int64_t{roomWidth} * height / width);
+  if (h > roomHeight) {
+    h = roomHeight;
+    w = static_cast<int>(std::int64_t{roomHeight} * width / height);
   }
+  const int left = (roomWidth - w) / 2;
+  const int top = (roomHeight - h) / 2;
+  return {left, top, left + w, top + h};
+}
+
+// The window's client size: --stretch's, or the picture's.
+int WindowWidth(const WindowedPlayerOptions& options, const PlayFile& file) {
+  return options.stretchWidth > 0 ? options.stretchWidth : file.width;
+}
+int WindowHeight(const WindowedPlayerOptions& options, const PlayFile& file) {
+  return options.stretchHeight > 0 ? options.stretchHeight : file.height;
 }
 
 class PlayerWindow {
  public:
-  PlayerWindow(const WindowedPlayerOptions& options, std::string name, int width, int height,
-               bool stretch)
+  PlayerWindow(const WindowedPlayerOptions& options, const PlayFile& file, std::string name)
       : options_(options),
         name_(std::move(name)),
-        form_(nullptr, width, height, name_),
-        player_(nullptr) {
+        form_(nullptr, WindowWidth(options, file), WindowHeight(options, file), name_),
+        player_(nullptr),
+        session_(kPlayCommand.cmd, player_, options),
+        stretch_(options.stretchWidth > 0 && options.stretchHeight > 0) {
     form_.Color = platform::clBlack;
     player_.SetParent(&form_);
-    player_.SetStretchable(stretch);
-    if (player_.GetStretchable()) player_.SetBounds(0, 0, width, height);
     player_.SetHideFlicWindow(options.hide);
+    SetIcon();
   }
 
-  bool Open(const CommandSpec& cmd, const std::string& path) {
-    if (!OpenInPlayer(cmd, player_, path)) return false;
-    player_.SetPlayLoops(options_.loops);
-    player_.SetPlayFrames(options_.frames);
-    if (options_.speed >= 0) player_.SetSpeed(static_cast<std::uint16_t>(options_.speed));
-    if (!options_.sound.empty()) player_.SetSound(options_.sound);
-    player_.SetCallbackWindow(messages_.Handle());
+  // Before Open: the sound is set on the control as it opens.
+  void SetUpSound(const std::string& path) { session_.SetUpSound(path); }
+
+  bool Open(const PlayFile& file) {
+    if (!session_.Open(file)) return false;
+    FitControl();
     form_.OnKeyDown = [this](platform::TForm*, int key, platform::TShiftState) { OnKey(key); };
     form_.OnClose = [this](platform::TObject*) { quit_ = true; };
-    form_.OnResize = [this](platform::TObject*) { FitControl(); };
-    player_.OnClick = [this](platform::TObject*) { TogglePause(); };
+    form_.OnResize = [this](platform::TObject*) { OnResize(); };
+    form_.OnDropFiles = [this](platform::TForm*, const std::vector<std::string>& files) {
+      OpenDropped(files.front());
+    };
+    player_.OnClick = [this](platform::TObject*) {
+      TogglePause();
+      ShowOverlay();
+    };
+    player_.OnPaint = [this](platform::TObject*) { PaintOverlay(); };
     return true;
   }
 
   // Shows the window and plays until told to quit (or, with a limit or a
   // screenshot, until play ends by itself); then stops play.
   void Run() {
-    SetIcon(form_.Handle());
-    if (SDL_Window* window = platform::SdlWindowOf(form_.Handle()))
-      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     form_.Show();
-    player_.Play();
+    session_.Play();
     const bool quitAtEnd =
         options_.loops > 0 || options_.frames > 0 || !options_.screenshot.empty();
     InterruptGuard interrupt;
     while (!quit_) {
       UpdateTitle();
       platform::Application->HandleMessage(kTurnMs);
-      if (PlayEnded() && quitAtEnd) break;
+      ExpireOverlay();
+      if (session_.Ended() && quitAtEnd) break;
       if (InterruptGuard::Interrupted()) quit_ = true;
     }
-    StopPlay();
+    session_.Stop();
     UpdateTitle();
-    SayIfAFrameFailed(kPlayCommand.cmd, player_, name_);
+    SayIfAFrameFailed(kPlayCommand.cmd, player_, player_.FileName);
   }
 
   // What the window shows, painted afresh, as a PNG.
   bool WriteScreenshot(const CommandSpec& cmd, const std::string& path) {
-    form_.PaintAll();
-    platform::Framebuffer fb;
-    if (!platform::GetFramebuffer(form_.Handle(), &fb)) {
-      Fail(cmd, "--screenshot: the window has no picture");
+    Repaint([&] { form_.PaintAll(); });
+    std::vector<std::uint8_t> rgb;
+    const int width = form_.ClientWidth();
+    const int height = form_.ClientHeight();
+    if (!platform::FramebufferRgb(form_.Handle(), width, height, &rgb)) {
+      Fail(cmd, "--screenshot " + Quoted(path) + ": the window has no picture");
       return false;
     }
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(fb.width) * fb.height * 3);
-    std::uint8_t* out = rgb.data();
-    for (int y = 0; y < fb.height; ++y) {
-      for (int x = 0; x < fb.width; ++x) {
-        const std::uint32_t pixel = fb.pixels[static_cast<std::size_t>(y) * fb.pitch + x];
-        *out++ = static_cast<std::uint8_t>(pixel >> 16);
-        *out++ = static_cast<std::uint8_t>(pixel >> 8);
-        *out++ = static_cast<std::uint8_t>(pixel);
-      }
-    }
     std::string error;
-    if (tools::WritePng(path, fb.width, fb.height, rgb.data(), &error)) return true;
+    if (tools::WritePng(path, width, height, rgb.data(), &error)) return true;
     Fail(cmd, "--screenshot: " + error);
     return false;
   }
 
  private:
+
+  void SetIcon() {
+    platform::TBitmapPixels icon;
+    if (platform::DecodeDib(ZoetraReg::TZoetraBitmap(), &icon))
+      platform::SetWindowIcon(form_.Handle(), icon);
+  }
+
   void OnKey(int key) {
+    if (!Act(key)) return;
+    ShowOverlay();
+  }
+
+  // Carries out a key; false for a key that means nothing here.
+  bool Act(int key) {
     switch (key) {
       case platform::VK_SPACE:
         TogglePause();
-        break;
+        return true;
       case platform::VK_RETURN:
         player_.Play();
-        break;
+        return true;
       case platform::VK_S:
-        StopByUser();
-        break;
+        session_.Stop();
+        return true;
       case platform::VK_RIGHT:
-        player_.Step();
-        break;
+      case platform::VK_OEM_PERIOD:
+        return Move(&TZoetra::Step);
       case platform::VK_LEFT:
-        player_.Back();
-        break;
+      case platform::VK_OEM_COMMA:
+        return Move(&TZoetra::Back);
       case platform::VK_HOME:
-        player_.Previous();
-        break;
+        return Move(&TZoetra::Previous);
       case platform::VK_END:
-        player_.Next();
-        break;
+        return Move(&TZoetra::Next);
       case platform::VK_F:
+        ToggleFullscreen();
+        return true;
+      case platform::VK_A:
         ToggleStretch();
-        break;
+        return true;
+      case '1':
+      case '2':
+      case '3':
+        Zoom(key - '0');
+        return true;
       case platform::VK_Q:
       case platform::VK_ESCAPE:
         quit_ = true;
-        break;
+        return false;
       default:
-        break;
+        return false;
     }
   }
 
@@ -290,46 +250,134 @@ class PlayerWindow {
     }
   }
 
-  // A paused control does not stop (the control's rule): resume it first.
-  void StopPlay() {
-    if (player_.GetStatus() == ZoetraStatus::Paused) player_.Resume();
-    if (player_.GetStatus() == ZoetraStatus::Playing) player_.Stop();
+  // The control steps only while stopped: play stops first, and Space
+  // plays on from the frame reached.
+  bool Move(void (TZoetra::*move)()) {
+    session_.Stop();
+    (player_.*move)();
+    return true;
   }
 
-  // A stop the user asked for does not end the player.
-  void StopByUser() {
-    if (player_.GetStatus() != ZoetraStatus::Playing && player_.GetStatus() != ZoetraStatus::Paused)
-      return;
-    StopPlay();
-    ignore_stops_ += 1;
+  void ToggleFullscreen() {
+    const bool wanted = !fullscreen_;
+    if (!platform::SetWindowFullscreen(form_.Handle(), wanted)) return;
+    fullscreen_ = wanted;
+    leavingFullscreen_ = !wanted;
+    // The window manager's resize fits the picture (OnResize).
   }
 
   void ToggleStretch() {
-    player_.SetStretchable(!player_.GetStretchable());
+    stretch_ = !stretch_;
     FitControl();
-    form_.PaintAll();
+    Repaint([&] { form_.PaintAll(); });
   }
 
-  // Stretched, the control covers the window; else it has the picture's size.
-  void FitControl() {
-    if (player_.GetStretchable())
-      player_.SetBounds(0, 0, form_.ClientWidth(), form_.ClientHeight());
-    else
-      player_.SetBounds(0, 0, player_.GetFlicWidth(), player_.GetFlicHeight());
-  }
-
-  // Reads our message window; true when a play ended by itself.
-  bool PlayEnded() {
-    bool ended = false;
-    platform::MSG msg;
-    while (platform::PeekMessage(&msg, messages_.Handle(), 0, 0, platform::PM_REMOVE)) {
-      if (msg.message != player_.StopMessage) continue;
-      if (ignore_stops_ > 0)
-        ignore_stops_ -= 1;
-      else
-        ended = true;
+  // The window at n times the picture, which fills it. In fullscreen the
+  // window first goes back, and takes the size once it is back.
+  void Zoom(int n) {
+    zoom_ = std::clamp(n, 1, kMaxZoom);
+    stretch_ = false;
+    if (fullscreen_) {
+      ToggleFullscreen();
+      if (!fullscreen_) {
+        resizeWhenBack_ = true;
+        return;
+      }
     }
-    return ended;
+    ResizeToZoom();
+  }
+
+  void ResizeToZoom() {
+    form_.SetClientSize(player_.GetFlicWidth() * zoom_, player_.GetFlicHeight() * zoom_);
+    FitControl();
+    Repaint([&] { form_.PaintAll(); });
+  }
+
+  void OnResize() {
+    // The first size after leaving fullscreen is the one the window had.
+    if (leavingFullscreen_) {
+      leavingFullscreen_ = false;
+      if (resizeWhenBack_) {
+        resizeWhenBack_ = false;
+        ResizeToZoom();
+        return;
+      }
+    }
+    FitControl();
+  }
+
+  // Fullscreen: the picture fits the screen, aspect kept; stretched: it
+  // covers the window; else it has its size times the zoom, at the top left.
+  void FitControl() {
+    const int width = player_.GetFlicWidth();
+    const int height = player_.GetFlicHeight();
+    platform::TRect at{0, 0, width * zoom_, height * zoom_};
+    if (fullscreen_)
+      at = FitKeepingAspect(width, height, form_.ClientWidth(), form_.ClientHeight());
+    else if (stretch_)
+      at = {0, 0, form_.ClientWidth(), form_.ClientHeight()};
+    player_.SetStretchable(at.Width() != width || at.Height() != height);
+    player_.SetBounds(at.Left, at.Top, at.Width(), at.Height());
+  }
+
+  // A file dropped on the window plays instead of the one playing, once it
+  // has been checked as the first was; one that will not play is refused
+  // in one line and the file playing goes on.
+  void OpenDropped(const std::string& path) {
+    const std::optional<PlayFile> file = session_.Check(path);
+    if (!file) return;
+    const int zoom = fullscreen_ || stretch_ ? 1 : zoom_;
+    if (!CheckFormSize(kPlayCommand.cmd, path, file->width * zoom, file->height * zoom)) return;
+    session_.Stop();
+    name_ = TitleName(path);
+    if (!session_.Open(*file)) return;
+    if (!fullscreen_ && !stretch_)
+      form_.SetClientSize(file->width * zoom_, file->height * zoom_);
+    FitControl();
+    Repaint([&] { form_.PaintAll(); });
+    session_.Play();
+    ShowOverlay();
+  }
+
+  // --- the on-screen line ---
+
+  void ShowOverlay() {
+    overlayUntil_ = Clock::now() + kOverlayTime;
+    overlayShown_ = true;
+    Repaint([&] { player_.Repaint(); });
+  }
+
+  void ExpireOverlay() {
+    if (!overlayShown_ || Clock::now() < overlayUntil_) return;
+    overlayShown_ = false;
+    Repaint([&] { player_.Repaint(); });
+  }
+
+  // A paint of ours, not a frame of play (see ShownState).
+  template <class Paint>
+  void Repaint(const Paint& paint) {
+    ownPaint_ = true;
+    paint();
+    ownPaint_ = false;
+  }
+
+  // During play a frame is painted before the control's counters move on
+  // to it, so a paint while playing that is none of ours shows the frame
+  // after the counters. (A paint the window system asks for during play,
+  // rare, then names the next frame for one frame's time.)
+  OverlayState ShownState() const {
+    OverlayState state{player_.GetCurrentFrame(), player_.GetFlicFrames(),
+                       player_.GetCurrentLoop(), player_.GetStatus()};
+    if (state.status == ZoetraStatus::Playing && !ownPaint_ && ++state.frame > state.frames) {
+      state.frame = 1;
+      state.loop += 1;
+    }
+    return state;
+  }
+
+  void PaintOverlay() {
+    if (!overlayShown_) return;
+    DrawOverlay(*player_.Canvas(), player_.Width(), player_.Height(), ShownState());
   }
 
   void UpdateTitle() {
@@ -341,12 +389,19 @@ class PlayerWindow {
   }
 
   const WindowedPlayerOptions& options_;
-  const std::string name_;
+  std::string name_;
   platform::TForm form_;
-  TZoetra player_;  // after the form: leaves it before the form goes
-  MessageWindow messages_;
+  TZoetra player_;        // after the form: leaves it before the form goes
+  PlaySession session_;   // after the control it plays
   bool quit_ = false;
-  int ignore_stops_ = 0;
+  int zoom_ = 1;
+  bool stretch_;
+  bool fullscreen_ = false;
+  bool leavingFullscreen_ = false;
+  bool resizeWhenBack_ = false;
+  bool overlayShown_ = false;
+  Clock::time_point overlayUntil_{};
+  bool ownPaint_ = false;
 };
 
 }  // namespace
@@ -355,42 +410,36 @@ int RunWindowedPlayer(const WindowedPlayerOptions& options) {
   const CommandSpec& cmd = kPlayCommand.cmd;
   std::unique_ptr<ScratchDemo> scratch;
   std::string path = options.path;
-  std::string name = std::filesystem::path(path).filename().string();
+  std::string name = TitleName(path);
   if (path.empty()) {
     std::string error;
     path = DemoPath(&scratch, &error);
     if (path.empty()) return Fail(cmd, "cannot write the demo animation: " + error);
     name = "Zoetra demo";
   }
-  const std::optional<FlicFile> file = LoadFlic(cmd, path);
-  if (!file || !AcceptUndamaged(cmd, *file)) return kExitError;
-  if (options.frames > file->report.frames) {
-    return Fail(cmd, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
-                          std::to_string(file->report.frames) + " frames");
+  const std::optional<PlayFile> file = PlaySession::Check(cmd, options, path);
+  if (!file) return kExitError;
+  std::string error;
+  if (!options.screenshot.empty() && !CanWriteFile(options.screenshot, &error))
+    return Fail(cmd, "--screenshot " + Quoted(options.screenshot) + ": " + error);
+  if (!CheckFormSize(cmd, path, WindowWidth(options, *file), WindowHeight(options, *file)))
+    return kExitError;
+
+  const platform::SdlBackends* sdl = SdlBackendsForProgram(&error);
+  if (!sdl) return Fail(cmd, "cannot open a window for " + Quoted(path) + ": " + error);
+  if (!sdl->InstallDisplay()) {
+    NoDisplayText() = sdl->DisplayError();
+    return kExitNoDisplay;
   }
-  const bool stretch = options.stretchWidth > 0 && options.stretchHeight > 0;
-  const int width = stretch ? options.stretchWidth : file->report.width;
-  const int height = stretch ? options.stretchHeight : file->report.height;
-  if (!CheckFormSize(cmd, width, height)) return kExitError;
-
-  if (!platform::InstallSdlDisplay()) return kExitNoDisplay;
-  if (!options.sound.empty()) SetUpSound(cmd, options.sound);
-
-  PlayerWindow window(options, name, width, height, stretch);
-  if (!window.Open(cmd, path)) return kExitError;
+  PlayerWindow window(options, *file, name);
+  window.SetUpSound(path);
+  if (!window.Open(*file)) return kExitError;
   window.Run();
   if (!options.screenshot.empty() && !window.WriteScreenshot(cmd, options.screenshot))
     return kExitError;
   return kExitOk;
 }
 
-std::string NoDisplayReason() { return platform::SdlDisplayError(); }
-
-#else  // no SDL in this build: there is never a window
-
-int RunWindowedPlayer(const WindowedPlayerOptions&) { return kExitNoDisplay; }
-std::string NoDisplayReason() { return "this zoetra was built without SDL2"; }
-
-#endif
+std::string NoDisplayReason() { return NoDisplayText(); }
 
 }  // namespace app

@@ -1,48 +1,53 @@
 // The windowed player of `zoetra play`: the control on a form in a real
-// window (the SDL back-ends), driven by keys and clicks.
+// window (the SDL back-ends, loaded when the window is first needed),
+// driven by keys, clicks and dropped files.
 //
 //   zoetra play [FILE] [--stretch WxH] [--speed MS] [--loops N] [--frames N]
 //               [--sound WAV] [--hide] [--screenshot PNG]
 //
 // The window is titled "NAME - frame F/N - loop L - STATUS" and carries the
-// control's palette bitmap as its icon. Keys: Space (or a click on the
-// picture) pauses and resumes, and plays when stopped; Enter plays; S
-// stops; Right steps, Left goes back, Home goes to the first frame, End to
-// the last (these four while stopped, as the control allows); F toggles
-// stretching (the picture then follows the window's size); Q, Escape, the
-// close button or Ctrl-C quit, stopping play first.
+// control's palette bitmap as its icon. Keys:
+//   Space, a click     pause, resume; play when stopped
+//   Enter              play
+//   S                  stop
+//   Right or .         one frame forward  } while playing or paused, play
+//   Left or ,          one frame back     } stops first; Space then plays
+//   Home / End         first / last frame } on from there
+//   F                  fullscreen, the picture scaled to fit with its
+//                      aspect kept; F again goes back
+//   A                  the picture stretched over the window, or not
+//   1, 2, 3            the window at 1, 2 or 3 times the picture
+//   Q, Escape          quit (the close button and Ctrl-C too)
+// After every key the line "frame F/N   loop L   STATUS" and a thin
+// progress bar show over the picture for about two seconds
+// (PlayerOverlay.h), drawn from the control's OnPaint. A FLIC file dropped
+// on the window plays in its place; one that will not play is refused in
+// one line and the file before plays on.
 //
 // Play starts at once. With --loops, --frames or --screenshot the player
 // quits when play ends by itself; otherwise it stays until it is told to
-// quit. A sound that cannot be played is reported in one line and play
-// goes on in silence.
+// quit. A damaged file plays as far as it goes after one warning line; a
+// sound that cannot be played is reported in one line and play goes on in
+// silence.
 #pragma once
 
 #include <string>
 
+#include "apps/zoetra/PlayerSupport.h"
+
 namespace app {
 
-struct WindowedPlayerOptions {
-  // The animation; empty: the demo animation (Demo.h).
-  std::string path;
-  // --stretch WxH: the window's client size, with the control stretched
-  // over it (Stretchable). 0 x 0: the picture's own size, one to one.
+struct WindowedPlayerOptions : PlayOptions {
+  // --stretch WxH: the window's client size, with the picture stretched
+  // over it. 0 x 0: the picture's own size, one to one.
   int stretchWidth = 0;
   int stretchHeight = 0;
-  // --speed MS (0 to 65535): the delay between frames; -1: the file's own.
-  int speed = -1;
-  // --loops N: play stops after N loops; 0: no limit.
-  int loops = 0;
-  // --frames N (0 to the file's frames): play stops at frame N of the
-  // first loop; 0: no limit. Wins over loops.
-  int frames = 0;
-  // --sound WAV: the wave file started at every Play; "": none.
-  std::string sound;
   // --hide: the control stays hidden until play starts and hides when it
   // ends (HideFlicWindow).
   bool hide = false;
   // --screenshot PNG: when play has ended, what the window shows (read back
-  // from its framebuffer) is written there as a PNG; "": none.
+  // from its framebuffer) is written there as a PNG; "": none. A path that
+  // cannot be written is refused before anything plays.
   std::string screenshot;
 };
 
@@ -50,10 +55,10 @@ struct WindowedPlayerOptions {
 constexpr int kExitNoDisplay = 3;  // no window could be opened; nothing was printed
 
 // Runs the player until it quits; returns kExitOk, kExitError (after a line
-// on standard error: a missing or damaged file, a screenshot that could not
-// be written) or kExitNoDisplay, on which the caller tells the user that
-// there is no display and that --headless plays without one
-// (NoDisplayReason() says why in SDL's words).
+// on standard error: a file that does not play, a screenshot that cannot
+// be written, no SDL to open a window with) or kExitNoDisplay, on which the
+// caller tells the user that there is no display and that --headless plays
+// without one (NoDisplayReason() says why in SDL's words).
 int RunWindowedPlayer(const WindowedPlayerOptions& options);
 std::string NoDisplayReason();
 

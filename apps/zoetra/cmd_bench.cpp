@@ -1,5 +1,6 @@
 // zoetra bench FILE [--loops N] [--paint]: how fast the control renders
 // the file, as a whole process, so it can be timed against other decoders.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -15,24 +16,27 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
   std::int64_t loops = 10;
   if (!IntOption(cmd, args, "loops", 1, 1000000, &loops)) return kExitError;
   const bool paint = args.Has("paint");
-  const std::optional<FlicFile> file = LoadFlic(cmd, args.positional[0]);
-  if (!file) return kExitError;
-  const tools::FileReport& report = file->report;
-  if (paint && !CheckFormSize(cmd, report.width, report.height)) return kExitError;
+  const std::string& path = args.positional[0];
 
-  // Declared before the control, so the control leaves it first.
+  // The control reads the file, and the report walks the control's copy:
+  // the file is held once. The form is declared before the control, so the
+  // control leaves it first.
   std::unique_ptr<platform::TForm> form;
   TZoetra player(nullptr);
+  if (!OpenInPlayer(cmd, player, path)) return kExitError;
+  const tools::FileReport report = tools::ReportFile(
+      player.FileData(), static_cast<std::size_t>(std::max(player.GetFileSize(), 0)));
+  if (!report.isFlic) return Fail(cmd, Quoted(path) + ": " + report.notFlic);
   if (paint) {
+    if (!CheckFormSize(cmd, path, report.width, report.height)) return kExitError;
     form = std::make_unique<platform::TForm>(nullptr, report.width, report.height,
                                              "zoetra bench");
     player.SetParent(form.get());
     form->Show();
   }
-  if (!OpenInPlayer(cmd, player, file->path)) return kExitError;
 
   const std::int64_t frames = loops * player.GetFlicFrames();
-  std::printf("file: %s, %ux%u, %u frames a loop, %lld loops, %s\n", file->path.c_str(),
+  std::printf("file: %s, %ux%u, %u frames a loop, %lld loops, %s\n", path.c_str(),
               player.GetFlicWidth(), player.GetFlicHeight(), player.GetFlicFrames(),
               static_cast<long long>(loops), paint ? "render and paint" : "render only");
   const auto start = std::chrono::steady_clock::now();

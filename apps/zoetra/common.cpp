@@ -49,6 +49,10 @@ int Fail(const CommandSpec& cmd, const std::string& message) {
   return kExitError;
 }
 
+void Warn(const CommandSpec& cmd, const std::string& message) {
+  std::fprintf(stderr, "zoetra %s: warning: %s\n", cmd.name, message.c_str());
+}
+
 void PrintHelp(const CommandSpec& cmd) {
   std::printf("usage: zoetra %s %s\n\n%s\n", cmd.name, cmd.usage, cmd.help);
 }
@@ -153,8 +157,8 @@ bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file) {
 
 void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file) {
   if (!file.report.Damaged()) return;
-  std::fprintf(stderr, "zoetra %s: warning: %s is damaged: %s (zoetra info lists all damage)\n",
-               cmd.name, Quoted(file.path).c_str(), file.report.damage.front().c_str());
+  Warn(cmd, Quoted(file.path) + " is damaged: " + file.report.damage.front() +
+                " (zoetra info lists all damage)");
 }
 
 bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path) {
@@ -195,11 +199,11 @@ bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std:
   return true;
 }
 
-bool CheckFormSize(const CommandSpec& cmd, int width, int height) {
+bool CheckFormSize(const CommandSpec& cmd, const std::string& path, int width, int height) {
   constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
   if (std::int64_t{width} * height <= kMaxPixels) return true;
-  Fail(cmd, "a " + std::to_string(width) + " x " + std::to_string(height) +
-                 " picture is too large to paint into a window");
+  Fail(cmd, Quoted(path) + ": a " + std::to_string(width) + " x " + std::to_string(height) +
+                 " window is too large to paint its picture into");
   return false;
 }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace apptest {
@@ -71,11 +72,15 @@ inline void Drain(int fd, std::string* into, bool* open) {
 
 }  // namespace detail
 
+// Environment variables to set for the program (an empty value unsets).
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Starts `timeout 60 zoetra ARGS...` with its output on pipes. onOutput is
 // called with the standard output so far whenever more of it arrives, and
 // with the child's pid, so a test can signal it; it returns nothing.
 inline RunResult RunZoetra(const std::vector<std::string>& args,
-                           const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
+                           const std::function<void(const std::string&, pid_t)>& onOutput = {},
+                           const Environment& env = {}) {
   RunResult result;
   if (!std::filesystem::exists(ZoetraPath())) {
     ADD_FAILURE() << ZoetraPath() << " is missing: build the zoetra program (target zoetra_app)";
@@ -104,6 +109,12 @@ inline RunResult RunZoetra(const std::vector<std::string>& args,
     close(outPipe[1]);
     close(errPipe[0]);
     close(errPipe[1]);
+    for (const auto& [name, value] : env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
     // timeout passes a SIGINT it receives on to the program.
     execvp("timeout", cargv.data());
     _exit(127);

@@ -5,12 +5,19 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "Zoetra/Zoetra.h"
+#include "apps/zoetra/tools/FrameDigest.h"
 #include "tests/app/AppRun.h"
+#include "tests/app/PngRead.h"
 #include "FlicWriter/FlicWriter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window/DisplayTurn.h"
 
 using apptest::Lines;
 using apptest::RunResult;
@@ -109,25 +116,228 @@ TEST(PlayCommand, CtrlCStopsPlayCleanly) {
   EXPECT_EQ(stopped, "stopped at " + lines.back());
 }
 
-TEST(PlayCommand, RefusesDamagedFilesInTheWordsOfInfo) {
+// Four frames and the ring frame, the third frame's one chunk claiming
+// far more bytes than the file has: damaged, and it opens.
+flicwriter::Bytes DamagedFourFrames() {
+  flicwriter::FlicWriter writer(8, 4);
+  writer.AddImageFrame(flicwriter::Image(8, 4, 1));
+  writer.AddImageFrame(flicwriter::Image(8, 4, 2));
+  flicwriter::Chunk black = flicwriter::Chunk::Black();
+  black.sizeOverride = 1 << 20;
+  writer.AddFrame({black});
+  writer.AddImageFrame(flicwriter::Image(8, 4, 3));
+  writer.AddRingFrame();
+  return writer.Build();
+}
+
+// The first "damage: " line of `zoetra info FILE`.
+std::string FirstDamageOfInfo(const std::string& file) {
+  for (const std::string& line : Lines(RunZoetra({"info", file}).out))
+    if (line.rfind("damage: ", 0) == 0) return line.substr(8);
+  return "";
+}
+
+TEST(PlayCommand, PlaysADamagedFileAfterOneWarningInTheWordsOfInfo) {
+  const testsupport::TempFile fixture(DamagedFourFrames());
+  std::vector<std::string> files = {fixture.path()};
   const std::string samples = testsupport::SamplesDir();
-  if (samples.empty()) return testsupport::MissingSamples();
-  const std::string file = samples + "/malformed/oob-02r00.fli";
-  const RunResult run = RunZoetra({"play", "--headless", file});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "");
-  const RunResult info = RunZoetra({"info", file});
-  const std::vector<std::string> infoLines = Lines(info.out);
-  std::string firstDamage;
-  for (const std::string& line : infoLines) {
-    if (line.rfind("damage: ", 0) == 0) {
-      firstDamage = line.substr(8);
-      break;
+  if (!samples.empty()) files.push_back(samples + "/malformed/oob-02r00.fli");
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::string firstDamage = FirstDamageOfInfo(file);
+    ASSERT_FALSE(firstDamage.empty()) << "info finds no damage";
+    const RunResult run = RunZoetra({"play", "--headless", file, "--frames", "3", "--speed", "0"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), Then(ShownFrom1(1000, 2), "stopped at frame 3 loop 1"));
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(firstDamage), std::string::npos) << run.err;
+  }
+}
+
+TEST(PlayCommand, RefusesWhatWillNotPlayInOneLineNamingIt) {
+  const testsupport::TempFile three(ThreeFrames());
+  const testsupport::TempFile junk(flicwriter::Bytes(300, 'x'));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"no such file", {"--headless", "/nonexistent/zoetra.flc"}, {"/nonexistent/zoetra.flc"}},
+      {"no FLIC file", {"--headless", junk.path()}, {junk.path(), "not a FLIC file"}},
+      {"more frames than the file has",
+       {"--headless", three.path(), "--frames", "4"},
+       {three.path(), "--frames 4", "3 frames"}},
+      {"--stretch headless",
+       {"--headless", three.path(), "--stretch", "64x40"},
+       {"--stretch needs a window", "--headless"}},
+      {"--hide and --screenshot headless",
+       {"--headless", three.path(), "--hide", "--screenshot", "x.png"},
+       {"--hide and --screenshot need a window", "--headless"}},
+      {"all three headless",
+       {"--headless", three.path(), "--hide", "--screenshot", "x.png", "--stretch", "2x2"},
+       {"--stretch, --hide and --screenshot need a window"}},
+      {"headless without a file", {"--headless"}, {"--headless needs a FILE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"play"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunZoetra(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("zoetra play: ", 0), 0u) << run.err;
+    for (const std::string& part : c.says) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+  }
+}
+
+// Refused before any window is opened: with no display to open one on,
+// the line is still about the screenshot, and nothing is left behind.
+TEST(PlayCommand, AScreenshotThatCannotBeWrittenIsRefusedBeforePlay) {
+  const testsupport::TempFile three(ThreeFrames());
+  const apptest::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string kept = dir.path() + "/kept.png";
+  { std::ofstream(kept) << "keep me"; }
+  struct Case {
+    const char* what;
+    std::string path;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"in a folder that is not there", dir.path() + "/missing/shot.png", true},
+      {"a folder", dir.path(), true},
+      {"a file that is there", kept, false},
+      {"a file that is not there yet", dir.path() + "/new.png", false},
+  };
+  const apptest::Environment noDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                                          {"SDL_VIDEODRIVER", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = RunZoetra({"play", three.path(), "--screenshot", c.path}, {}, noDisplay);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    if (c.refused) {
+      EXPECT_NE(run.err.find("--screenshot \"" + c.path + "\""), std::string::npos) << run.err;
+    } else {
+      EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
     }
   }
-  ASSERT_FALSE(firstDamage.empty());
-  EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(firstDamage), std::string::npos) << run.err;
+  std::ifstream in(kept);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "keep me") << "the check wrote into a file that was there";
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/new.png")) << "the check left a file";
+}
+
+// The commands that open no window load no SDL; a window or a sound loads
+// it, from the module beside the program or where the build wrote it.
+TEST(PlayCommand, OnlyAWindowOrASoundLoadsSdl) {
+  const testsupport::TempFile three(ThreeFrames());
+  const apptest::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  struct Case {
+    std::vector<std::string> args;
+    bool loadsSdl;
+  };
+  const Case cases[] = {
+      {{"info", three.path()}, false},
+      {{"framemd5", three.path()}, false},
+      {{"bench", three.path(), "--loops", "1"}, false},
+      {{"export", three.path(), dir.path()}, false},
+      {{"play", "--headless", three.path(), "--loops", "1"}, false},
+      // A sound is looked for even when the file is missing.
+      {{"play", "--headless", three.path(), "--loops", "1", "--sound", "/nonexistent/z.wav"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.loadsSdl ? " with a sound" : ""));
+    const RunResult run = RunZoetra(c.args, {}, {{"LD_DEBUG", "libs"}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("libSDL2") != std::string::npos, c.loadsSdl)
+        << (c.loadsSdl ? "SDL was not loaded" : "SDL was loaded");
+  }
+}
+
+TEST(PlayCommand, WithoutTheSdlModuleAWindowIsRefusedInOneLineAndASoundIsLeftOut) {
+  const testsupport::TempFile three(ThreeFrames());
+  const testsupport::TempFile notAModule(flicwriter::Bytes(64, 'x'), ".so");
+  struct Case {
+    const char* what;
+    std::string module;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no module", "/nonexistent/zoetra-sdl.so", "not installed"},
+      {"a file that is no module", notAModule.path(), "cannot load"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const apptest::Environment env = {{"ZOETRA_SDL_MODULE", c.module}};
+    const RunResult window = RunZoetra({"play", three.path(), "--loops", "1"}, {}, env);
+    EXPECT_EQ(window.exitCode, 1);
+    ASSERT_EQ(Lines(window.err).size(), 1u) << window.err;
+    EXPECT_NE(window.err.find(three.path()), std::string::npos) << window.err;
+    EXPECT_NE(window.err.find(c.says), std::string::npos) << window.err;
+    EXPECT_NE(window.err.find(c.module), std::string::npos) << window.err;
+
+    const RunResult sound = RunZoetra(
+        {"play", "--headless", three.path(), "--loops", "1", "--speed", "0", "--sound", "a.wav"},
+        {}, env);
+    EXPECT_EQ(sound.exitCode, 0) << sound.err;
+    EXPECT_EQ(Lines(sound.out), Then(ShownFrom1(3, 3), "stopped at frame 1 loop 2"));
+    ASSERT_EQ(Lines(sound.err).size(), 1u) << sound.err;
+    EXPECT_NE(sound.err.find("without sound"), std::string::npos) << sound.err;
+  }
+}
+
+TEST(PlayCommand, HeadlessSoundWithoutADeviceIsOneLineAndPlayGoesOn) {
+  const testsupport::TempFile three(ThreeFrames());
+  const RunResult run = RunZoetra(
+      {"play", "--headless", three.path(), "--loops", "1", "--speed", "0", "--sound", "a.wav"},
+      {}, {{"SDL_AUDIODRIVER", "zoetra-no-such-driver"}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), Then(ShownFrom1(3, 3), "stopped at frame 1 loop 2"));
+  ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("a.wav"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(three.path()), std::string::npos) << run.err;
+}
+
+// Frame n as the control paints it: R, G, B a pixel.
+std::vector<std::uint8_t> PictureOf(const std::string& path, int n) {
+  TZoetra player(nullptr);
+  player.FileName = path;
+  player.Open();
+  for (int i = 1; i < n; ++i) player.Step();
+  const std::vector<std::uint8_t> plane = tools::IndexPlane(player);
+  const std::vector<std::uint8_t> palette = tools::PaletteBytes(player);
+  std::vector<std::uint8_t> rgb;
+  for (const std::uint8_t index : plane)
+    rgb.insert(rgb.end(), palette.begin() + index * 3, palette.begin() + index * 3 + 3);
+  return rgb;
+}
+
+// The program itself, not the tests' own player: its window comes through
+// the module the build wrote.
+TEST(PlayCommand, TheProgramOpensItsWindowThroughTheModule) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "DISPLAY is not set: no X server to open a window on";
+  const windowtest::DisplayTurn turn;
+  const testsupport::TempFile three(ThreeFrames());
+  const apptest::TempDir dir;
+  const std::string png = dir.path() + "/shot.png";
+  const RunResult run =
+      RunZoetra({"play", three.path(), "--frames", "3", "--speed", "1", "--screenshot", png});
+  if (run.exitCode == 1 && run.err.find("no display") != std::string::npos)
+    GTEST_SKIP() << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const apptest::DecodedPng shot = apptest::ReadPng(png);
+  ASSERT_TRUE(shot.ok) << shot.error;
+  ASSERT_EQ(shot.width, 8);
+  ASSERT_EQ(shot.height, 4);
+  EXPECT_EQ(shot.rgb, PictureOf(three.path(), 3)) << "the screenshot is not frame 3";
+  EXPECT_NE(shot.rgb, PictureOf(three.path(), 1)) << "frames 1 and 3 look the same";
 }
 
 }  // namespace

@@ -7,14 +7,17 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "SoundTestSupport.h"
 #include "WindowTestSupport.h"
 #include "apps/zoetra/Commands.h"
 #include "apps/zoetra/Demo.h"
+#include "apps/zoetra/PlayerOverlay.h"
 #include "apps/zoetra/WindowedPlayer.h"
 #include "apps/zoetra/tools/FileReport.h"
+#include "platform/windows.h"
 #include "tests/app/PngRead.h"
 
 namespace windowtest {
@@ -32,13 +35,65 @@ Picture FrameOf(const std::string& path, int n) {
   return ExpectedPicture(player);
 }
 
-Picture Doubled(const Picture& picture) {
-  Picture doubled;
-  doubled.width = picture.width * 2;
-  doubled.height = picture.height * 2;
-  for (int y = 0; y < doubled.height; ++y)
-    for (int x = 0; x < doubled.width; ++x) doubled.pixels.push_back(picture.at(x / 2, y / 2));
-  return doubled;
+// The picture n times as large, each pixel an n x n square.
+Picture Scaled(const Picture& picture, int n) {
+  Picture scaled;
+  scaled.width = picture.width * n;
+  scaled.height = picture.height * n;
+  for (int y = 0; y < scaled.height; ++y)
+    for (int x = 0; x < scaled.width; ++x) scaled.pixels.push_back(picture.at(x / n, y / n));
+  return scaled;
+}
+
+// A black picture of width x height with `picture` at (left, top).
+Picture Placed(const Picture& picture, int width, int height, int left, int top) {
+  Picture out;
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      out.pixels[static_cast<std::size_t>(top + y) * width + left + x] = picture.at(x, y);
+  return out;
+}
+
+// Frame n of the file with the player's on-screen line over it, for the
+// state given, as a control of the picture's size shows it.
+Picture WithOverlay(const std::string& path, int n, const app::OverlayState& state) {
+  TZoetra probe(nullptr);
+  probe.FileName = path;
+  probe.Open();
+  platform::TForm form(nullptr, probe.GetFlicWidth(), probe.GetFlicHeight(), "overlay probe");
+  probe.SetParent(&form);
+  for (int i = 1; i < n; ++i) probe.Step();
+  probe.OnPaint = [&](platform::TObject*) {
+    app::DrawOverlay(*probe.Canvas(), probe.Width(), probe.Height(), state);
+  };
+  form.PaintAll();
+  std::vector<std::uint8_t> rgb;
+  EXPECT_TRUE(platform::FramebufferRgb(form.Handle(), form.ClientWidth(), form.ClientHeight(), &rgb));
+  Picture picture;
+  picture.width = form.ClientWidth();
+  picture.height = form.ClientHeight();
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+    picture.pixels.push_back((std::uint32_t{rgb[i]} << 16) | (std::uint32_t{rgb[i + 1]} << 8) |
+                             rgb[i + 2]);
+  probe.OnPaint = nullptr;
+  return picture;
+}
+
+// Four frames and the ring frame, 64 x 40, the third frame's one chunk
+// claiming far more bytes than the file has: damaged, and it opens.
+flicwriter::Bytes DamagedFourFrames() {
+  flicwriter::FlicWriter writer(64, 40);
+  writer.AddImageFrame(flicwriter::Image(64, 40, 1));
+  writer.AddImageFrame(flicwriter::Image(64, 40, 2));
+  flicwriter::Chunk black = flicwriter::Chunk::Black();
+  black.sizeOverride = 1 << 20;
+  writer.AddFrame({black});
+  writer.AddImageFrame(flicwriter::Image(64, 40, 3));
+  writer.AddRingFrame();
+  return writer.Build();
 }
 
 bool Same(const std::optional<Picture>& shown, const Picture& expected) {
@@ -84,6 +139,33 @@ class Person {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+  }
+
+  // Reads the window until its size is width x height.
+  bool WaitForSize(int width, int height) {
+    const auto end = Clock::now() + kDeadline;
+    while (x_.Size(window_) != std::make_pair(width, height)) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Reads the window until it shows `expected`, pressing `key` again
+  // whenever `shown` has passed without it: for what shows only for a
+  // while after a key, on a machine that may be slow to look.
+  bool WaitForPictureAfter(const char* key, const Picture& expected,
+                           std::chrono::milliseconds shown) {
+    const auto end = Clock::now() + kDeadline;
+    while (Clock::now() < end) {
+      Press(key);
+      const auto again = Clock::now() + shown;
+      while (Clock::now() < again) {
+        if (Same(x_.Read(window_, expected.width, expected.height), expected)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return false;
   }
 
   // Escape, as a person would; Ctrl-C if the player does not go.
@@ -165,12 +247,14 @@ TEST_F(Player, ShowsTheFileInAWindowTitledWithItsStateAndWithTheControlsIcon) {
   EXPECT_EQ(icon.at(7, 20), 0xFFFFFFFFu) << "bottom frame's first square";
 }
 
-TEST_F(Player, KeysAndClicksDriveTheControl) {
+// Each key, then the title it leads to. At speed 65535 a play shows the
+// next frame at once and the one after only a minute later, so every
+// title is certain.
+TEST_F(Player, KeysAndClicksDriveTheControlAndSteppingStopsPlayFirst) {
   SAMPLE_OR_SKIP(path, "real/2422.flc");
   WindowedPlayerOptions options;
   options.path = path;
   options.speed = 65535;
-  const Picture frame1 = FrameOf(path, 1);
   const std::string name = "2422.flc - frame ";
   const int code = Run(options, [&](Person& p) {
     struct Step {
@@ -179,11 +263,22 @@ TEST_F(Player, KeysAndClicksDriveTheControl) {
     };
     const Step steps[] = {
         {nullptr, "2/27 - loop 1 - playing"},  // (waits for play to start)
-        {"s", "2/27 - loop 1 - stopped"},     {"Right", "3/27 - loop 1 - stopped"},
-        {"Left", "2/27 - loop 1 - stopped"},  {"End", "27/27 - loop 1 - stopped"},
-        {"Home", "1/27 - loop 1 - stopped"},  {"space", "2/27 - loop 1 - playing"},
-        {"space", "2/27 - loop 1 - paused"},  {nullptr, "2/27 - loop 1 - playing"},
-        {"s", "2/27 - loop 1 - stopped"},     {"Home", "1/27 - loop 1 - stopped"},
+        {"Right", "3/27 - loop 1 - stopped"},   // while playing: stops, then steps
+        {"space", "4/27 - loop 1 - playing"},   // plays on from there
+        {"space", "4/27 - loop 1 - paused"},    //
+        {"period", "5/27 - loop 1 - stopped"},  // while paused: stops, then steps
+        {"comma", "4/27 - loop 1 - stopped"},   //
+        {"Left", "3/27 - loop 1 - stopped"},    //
+        {nullptr, "4/27 - loop 1 - playing"},   // a click plays
+        {"space", "4/27 - loop 1 - paused"},    // (a second click would be a double one)
+        {"End", "27/27 - loop 1 - stopped"},    //
+        {"Return", "1/27 - loop 2 - playing"},  // through the ring frame
+        {"Home", "1/27 - loop 1 - stopped"},    //
+        {"space", "2/27 - loop 1 - playing"},   //
+        {"comma", "1/27 - loop 1 - stopped"},   //
+        {"Return", "2/27 - loop 1 - playing"},  //
+        {"s", "2/27 - loop 1 - stopped"},       //
+        {"s", "2/27 - loop 1 - stopped"},       // stopping twice is nothing
     };
     bool first = true;
     for (const Step& step : steps) {
@@ -195,17 +290,131 @@ TEST_F(Player, KeysAndClicksDriveTheControl) {
       first = false;
       if (!p.WaitForTitle(name + step.title)) return;
     }
-    // F stretches the picture over the window, which then follows resizes.
-    p.Press("f");
-    p.x().Resize(p.window(), 640, 400);
-    EXPECT_TRUE(p.WaitForPicture(Doubled(frame1))) << "F and a resize do not stretch";
-    p.Press("f");
-    EXPECT_TRUE(p.WaitForPicture(frame1)) << "F again does not go back to one to one";
-    std::optional<Picture> shown = p.x().Read(p.window(), 640, 400);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->at(500, 300), 0u) << "the window beyond the picture is not black";
+    EXPECT_TRUE(p.WaitForPicture(FrameOf(path, 2))) << "the window does not show frame 2";
   });
   EXPECT_EQ(code, app::kExitOk);
+}
+
+TEST_F(Player, StretchAndZoomKeysSizeThePictureAndTheWindow) {
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  WindowedPlayerOptions options;
+  options.path = path;
+  options.speed = 65535;
+  const Picture frame2 = FrameOf(path, 2);
+  const int code = Run(options, [&](Person& p) {
+    if (!p.WaitForTitle("2422.flc - frame 2/27 - loop 1 - playing")) return;
+    // A stretches the picture over the window, which then follows resizes.
+    p.Press("a");
+    p.x().Resize(p.window(), 640, 400);
+    EXPECT_TRUE(p.WaitForPicture(Scaled(frame2, 2))) << "A and a resize do not stretch";
+    p.Press("a");
+    EXPECT_TRUE(p.WaitForPicture(Placed(frame2, 640, 400, 0, 0)))
+        << "A again does not go back to one to one, on black";
+
+    // 1, 2, 3: the window at that many times the picture, filled by it.
+    // (At the screen's top left, so the server has all of it to read.)
+    p.x().Move(p.window(), 0, 0);
+    for (const int n : {3, 2, 1}) {
+      SCOPED_TRACE("zoom " + std::to_string(n));
+      p.Press(std::to_string(n).c_str());
+      EXPECT_TRUE(p.WaitForSize(320 * n, 200 * n)) << "the window is not " << n << " times";
+      EXPECT_TRUE(p.WaitForPicture(Scaled(frame2, n))) << "the picture is not " << n << " times";
+    }
+  });
+  EXPECT_EQ(code, app::kExitOk);
+}
+
+// F asks the window manager for fullscreen: the window then covers the
+// screen, the picture as large as fits with its aspect kept, centred on
+// black; F again gives the window back its size and the picture its own.
+TEST_F(Player, FullscreenFitsThePictureKeepingItsAspect) {
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  FullscreenWindowManager manager;
+  if (!manager.Running()) GTEST_SKIP() << "no second connection to the X server";
+  const auto [screenW, screenH] = manager.ScreenSize();
+  // 320 x 200 on the screen: the width decides unless the screen is wider
+  // than 16:10.
+  int w = screenW, h = screenW * 200 / 320;
+  if (h > screenH) {
+    h = screenH;
+    w = screenH * 320 / 200;
+  }
+  WindowedPlayerOptions options;
+  options.path = path;
+  options.speed = 65535;
+  const Picture frame2 = FrameOf(path, 2);
+  Picture fitted;  // nearest-neighbour, as the control stretches
+  fitted.width = w;
+  fitted.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) fitted.pixels.push_back(frame2.at(x * 320 / w, y * 200 / h));
+  const Picture screen = Placed(fitted, screenW, screenH, (screenW - w) / 2, (screenH - h) / 2);
+
+  const int code = Run(options, [&](Person& p) {
+    if (!p.WaitForTitle("2422.flc - frame 2/27 - loop 1 - playing")) return;
+    p.Press("f");
+    ASSERT_TRUE(p.WaitForSize(screenW, screenH)) << "the window does not cover the screen";
+    EXPECT_TRUE(p.WaitForPicture(screen)) << "the picture is not fitted with its aspect";
+    p.Press("f");
+    ASSERT_TRUE(p.WaitForSize(320, 200)) << "F again does not give the window its size back";
+    EXPECT_TRUE(p.WaitForPicture(frame2));
+    // A zoom key in fullscreen leaves it, and then zooms.
+    p.Press("f");
+    ASSERT_TRUE(p.WaitForSize(screenW, screenH));
+    p.Press("2");
+    EXPECT_TRUE(p.WaitForSize(640, 400)) << "2 in fullscreen does not end at twice the picture";
+    EXPECT_TRUE(p.WaitForPicture(Scaled(frame2, 2)));
+  });
+  EXPECT_EQ(code, app::kExitOk);
+}
+
+// After a key the line "frame F/N   loop L   STATUS" and the progress bar
+// show over the picture, and go once they are due.
+TEST_F(Player, AKeyShowsTheOnScreenLineForAWhile) {
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  WindowedPlayerOptions options;
+  options.path = path;
+  options.speed = 65535;
+  const Picture overlaid = WithOverlay(path, 3, {3, 27, 1, ZoetraStatus::Loaded});
+  const Picture frame3 = FrameOf(path, 3);
+  ASSERT_NE(overlaid.pixels, frame3.pixels) << "the line draws nothing";
+  const int code = Run(options, [&](Person& p) {
+    if (!p.WaitForTitle("2422.flc - frame 2/27 - loop 1 - playing")) return;
+    p.Press("Right");
+    if (!p.WaitForTitle("2422.flc - frame 3/27 - loop 1 - stopped")) return;
+    // S while stopped changes nothing but shows the line again.
+    EXPECT_TRUE(p.WaitForPictureAfter("s", overlaid, std::chrono::milliseconds(1500)))
+        << "no line over frame 3 after a key";
+    EXPECT_TRUE(p.WaitForPicture(frame3)) << "the line does not go";
+  });
+  EXPECT_EQ(code, app::kExitOk);
+}
+
+TEST_F(Player, AFileDroppedOnTheWindowPlaysInstead) {
+  SAMPLE_OR_SKIP(path, "real/2422.flc");
+  const std::string hopper = Sample("real/hopper.fli");
+  testsupport::TempFile junk(flicwriter::Bytes(300, 'x'), ".flc");
+  WindowedPlayerOptions options;
+  options.path = path;
+  options.speed = 65535;
+  testing::internal::CaptureStderr();
+  const int code = Run(options, [&](Person& p) {
+    if (!p.WaitForTitle("2422.flc - frame 2/27 - loop 1 - playing")) return;
+    ASSERT_TRUE(p.x().DropFile(p.window(), hopper)) << "the window did not take the drop";
+    // One frame a loop: play goes on through the ring frame at once.
+    if (!p.WaitForTitle("hopper.fli - frame 1/1 - loop 2 - playing")) return;
+    EXPECT_TRUE(p.WaitForSize(128, 128)) << "the window does not take the new picture's size";
+    EXPECT_TRUE(p.WaitForPicture(FrameOf(hopper, 1)));
+    // A file that is no FLIC file is refused; the one playing plays on.
+    ASSERT_TRUE(p.x().DropFile(p.window(), junk.path()));
+    p.Press("s");
+    EXPECT_TRUE(p.WaitForTitle("hopper.fli - frame 1/1 - loop 2 - stopped"));
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, app::kExitOk);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(junk.path()), std::string::npos) << err;
+  EXPECT_NE(err.find("not a FLIC file"), std::string::npos) << err;
 }
 
 TEST_F(Player, QuitsAtTheEndOfALimitedPlayAndWritesTheScreenshot) {
@@ -254,32 +463,41 @@ TEST_F(Player, WithoutAFileItPlaysTheDemo) {
   EXPECT_EQ(differ, 0) << "the screenshot is not the demo's frame 1";
 }
 
-TEST_F(Player, AMissingOrDamagedFileIsRefusedWithTheMessageOfInfo) {
-  const std::string samples = testsupport::SamplesDir();
+TEST_F(Player, AMissingFileIsRefusedAndADamagedOnePlaysAfterOneWarning) {
+  const testsupport::TempFile damaged(DamagedFourFrames());
+  const tools::FileReport report = tools::ReportFile(DamagedFourFrames().data(),
+                                                     DamagedFourFrames().size());
+  ASSERT_TRUE(report.Damaged()) << "the fixture is not damaged";
   struct Case {
     const char* what;
     std::string path;
-    const char* says;
+    int code;
+    std::string says;
   };
-  std::vector<Case> cases = {
-      {"a missing file", "/nonexistent/zoetra.flc", "/nonexistent/zoetra.flc"}};
-  if (!samples.empty())
-    cases.push_back({"a damaged file", samples + "/malformed/fli_overflow.fli", "is damaged"});
+  const Case cases[] = {
+      {"a missing file", "/nonexistent/zoetra.flc", app::kExitError, "/nonexistent/zoetra.flc"},
+      {"a damaged file", damaged.path(), app::kExitOk, report.damage.front()},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WindowedPlayerOptions options;
     options.path = c.path;
+    options.loops = 1;
+    options.speed = 1;
     testing::internal::CaptureStderr();
     const int code = RunAlone(options);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, app::kExitError);
-    EXPECT_NE(err.find("zoetra play: "), std::string::npos) << err;
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("zoetra play: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.path), std::string::npos) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
 }
 
-// --sound through the disk audio driver: the sound's samples are played;
-// a sound that is missing is one line on standard error, and play goes on.
+// --sound through the disk audio driver, in the window and headless: the
+// sound's samples are played; a sound that is missing is one line on
+// standard error, and play goes on.
 TEST_F(Player, PlaysItsSoundOrGoesOnWithoutIt) {
   SAMPLE_OR_SKIP(path, "real/2422.flc");
   std::string why;
@@ -291,21 +509,35 @@ TEST_F(Player, PlaysItsSoundOrGoesOnWithoutIt) {
     const char* what;
     std::string sound;
     bool heard;
+    bool headless;
   };
   const Case cases[] = {
-      {"a sound", wav.path(), true},
-      {"a missing sound", "/nonexistent/zoetra-missing.wav", false},
+      {"a sound", wav.path(), true, false},
+      {"a missing sound", "/nonexistent/zoetra-missing.wav", false, false},
+      {"a sound, headless", wav.path(), true, true},
+      {"a missing sound, headless", "/nonexistent/zoetra-missing.wav", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WindowedPlayerOptions options;
-    options.path = path;
-    options.speed = 20;
-    options.frames = 10;
-    options.sound = c.sound;
     const std::int64_t from = soundtest::FileSize(output);
     testing::internal::CaptureStderr();
-    const int code = RunAlone(options);
+    int code = -1;
+    if (c.headless) {
+      app::Arguments args;
+      args.positional = {path};
+      args.options = {{"headless", ""}, {"speed", "20"}, {"frames", "10"}, {"sound", c.sound}};
+      testing::internal::CaptureStdout();
+      code = app::kPlayCommand.run(app::kPlayCommand.cmd, args);
+      EXPECT_NE(testing::internal::GetCapturedStdout().find("stopped at frame 10 loop 1"),
+                std::string::npos);
+    } else {
+      WindowedPlayerOptions options;
+      options.path = path;
+      options.speed = 20;
+      options.frames = 10;
+      options.sound = c.sound;
+      code = RunAlone(options);
+    }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, app::kExitOk) << "play did not go on to its end";
     ASSERT_TRUE(soundtest::WaitForOutput(output, from, soundtest::BytesFor(0.8)));
@@ -316,6 +548,7 @@ TEST_F(Player, PlaysItsSoundOrGoesOnWithoutIt) {
     } else {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
       EXPECT_NE(err.find("zoetra-missing.wav"), std::string::npos) << err;
+      EXPECT_NE(err.find(path), std::string::npos) << "the line does not name the file played";
       EXPECT_TRUE(soundtest::Silent(heard, 0, heard.size())) << "something was heard";
     }
   }

@@ -26,6 +26,7 @@
 #include "platform/backends/sdl/SdlDisplay.h"
 #include "FlicWriter/FlicWriter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window/DisplayTurn.h"
 #include "tests/window/XServer.h"
 
 namespace windowtest {
@@ -70,27 +71,6 @@ inline int CountDifferences(const Picture& shown, const Picture& expected, std::
   }
   return differ;
 }
-
-// Tests of one X display take turns: a window of one test must not lie
-// over the window another test reads back.
-class DisplayTurn {
- public:
-  DisplayTurn() {
-    std::string name = "/tmp/zoetra-window-tests";
-    for (char c : std::string(std::getenv("DISPLAY")))
-      name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    fd_ = ::open((name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~DisplayTurn() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock
-  }
-  DisplayTurn(const DisplayTurn&) = delete;
-  DisplayTurn& operator=(const DisplayTurn&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 // Skips without an X server or a window; otherwise holds the display's
 // turn and a connection of the test's own.

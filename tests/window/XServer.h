@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SDL_Window;
@@ -26,6 +27,25 @@ using XWindow = unsigned long;  // an X11 window id; 0 is none
 
 // The X11 window behind an SDL window; 0 when it has none.
 XWindow X11WindowOf(SDL_Window* window);
+
+// The part of a window manager that fullscreen needs, on a connection of
+// its own, for an X server that runs none (Xvfb): a window that asks for
+// _NET_WM_STATE_FULLSCREEN is made to cover the screen, and is given back
+// the size it had when it asks to leave. Runs on a thread of its own
+// while it lives.
+class FullscreenWindowManager {
+ public:
+  FullscreenWindowManager();
+  ~FullscreenWindowManager();
+  FullscreenWindowManager(const FullscreenWindowManager&) = delete;
+  FullscreenWindowManager& operator=(const FullscreenWindowManager&) = delete;
+  bool Running() const;
+  std::pair<int, int> ScreenSize() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 class XServer {
  public:
@@ -52,7 +72,14 @@ class XServer {
   // As a window manager would.
   void Close(XWindow window) const;  // WM_DELETE_WINDOW
   void Resize(XWindow window, int width, int height) const;
+  void Move(XWindow window, int x, int y) const;
   void Focus(XWindow window) const;
+  // The window's size as the server holds it; 0 x 0 when it has none.
+  std::pair<int, int> Size(XWindow window) const;
+  // Drops the file on the window as a file manager would (the XDND
+  // protocol, version 5, offering text/uri-list): true once the window
+  // has taken the drop and said it is finished, false after the deadline.
+  bool DropFile(XWindow window, const std::string& path) const;
 
  private:
   struct Impl;
