@@ -41,6 +41,14 @@ class ZOETRA_API DisplayBackend {
   // The framebuffer of the window changed and the outermost paint is over:
   // put it on the screen now.
   virtual void Present(HWND topLevel) { (void)topLevel; }
+  // As Present, when the stand-in knows what changed: only `changed`
+  // (framebuffer coordinates; empty when nothing was drawn) differs from
+  // what the last presentation showed. A back-end that cannot present a
+  // part presents it all.
+  virtual void PresentRect(HWND topLevel, const TRect& changed) {
+    (void)changed;
+    Present(topLevel);
+  }
   // Turns pending input and window events into the stand-in's calls; waits
   // up to timeoutMs for the first one (0: do not wait). True when it handled
   // any.
@@ -68,8 +76,8 @@ ZOETRA_API std::unique_ptr<DisplayBackend> SetDisplayBackend(
 ZOETRA_API DisplayBackend* CurrentDisplayBackend();
 
 // Paint nesting: the stand-in presents a top-level window when the
-// outermost paint of it ends. Blits onto a window DC outside any paint
-// present at once.
+// outermost paint of it ends (PresentRect, with what the paint drew).
+// Blits onto a window DC outside any paint present at once.
 class ZOETRA_API PaintScope {
  public:
   explicit PaintScope(HWND window);

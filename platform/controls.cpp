@@ -213,6 +213,8 @@ void TCustomControl::Invalidate() {
   if (Parent()) MarkDirty(this);
 }
 
+bool TCustomControl::PaintPending() const { return Contains(Lists().dirty, this); }
+
 void TCustomControl::Repaint() {
   ForgetDirty(this);
   if (!Parent() || !Visible()) return;

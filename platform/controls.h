@@ -230,6 +230,8 @@ class ZOETRA_API TCustomControl : public TWinControl {
   virtual void Paint() {}
   // Asks the paint cycle to paint this control at the next ProcessMessages.
   void Invalidate();
+  // An Invalidate of this control still waits for the paint cycle.
+  bool PaintPending() const;
   // Paints at once through the paint cycle (Paint with presentation).
   void Repaint();
 

@@ -23,6 +23,10 @@
 //  - RealizePalette returns the number of entries of the selected palette.
 #include "platform/gdi.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +60,7 @@ struct Bitmap {
   int stride = 0;
   std::unique_ptr<BYTE, FreeDeleter> pixels;
   RGBQUAD colours[256] = {};
+  std::uint32_t pixels_of[256] = {};  // colours[i] as a framebuffer pixel
   std::uintptr_t selected_in = 0;  // the DC holding it, 0 for none
   bool stock = false;
 };
@@ -73,6 +78,7 @@ struct DC {
   HWND window;
   std::uintptr_t bitmap = 0;  // memory DCs only
   std::uintptr_t palette = 0;
+  std::optional<TRect> clip;  // device coordinates; none: no clip
 };
 
 struct GdiTable {
@@ -193,6 +199,15 @@ std::uint32_t ToFramebuffer(const RGBQUAD& q) {
          q.rgbBlue;
 }
 
+// Sets colour-table entries [start, start + n) of a bitmap, and their
+// framebuffer pixels with them (what every blit to a window looks up).
+void SetColours(Bitmap& b, UINT start, UINT n, const RGBQUAD* colours) {
+  for (UINT i = 0; i < n; ++i) {
+    b.colours[start + i] = colours[i];
+    b.pixels_of[start + i] = ToFramebuffer(colours[i]);
+  }
+}
+
 // The entry of the table nearest to a 0x00RRGGBB colour (squared RGB
 // distance; the lowest index wins a tie).
 BYTE NearestIndex(const RGBQUAD* colours, std::uint32_t rgb) {
@@ -232,9 +247,11 @@ class NearestCache {
 // rectangle that may be touched. Device (0, 0) is buffer column ox and
 // top-down line oy.
 struct Plane {
+  HWND top;                       // the framebuffer's window (rgb only)
   BYTE* index = nullptr;          // 8-bit DIB, rows bottom-up
   std::uint32_t* rgb = nullptr;   // framebuffer, rows top-down
   const RGBQUAD* colours = nullptr;
+  const std::uint32_t* pixels_of = nullptr;  // colours as framebuffer pixels
   std::int64_t stride = 0;        // bytes (DIB) or pixels (framebuffer)
   std::int64_t rows = 0;
   std::int64_t ox = 0, oy = 0;
@@ -258,6 +275,18 @@ std::uint32_t* Plane::Row<std::uint32_t>(std::int64_t line) const {
 
 enum class Resolved { kPlane, kNothing, kRefused };
 
+// Narrows the drawable rectangle of a destination to the DC's clip.
+Resolved ApplyClip(const DC& dc, Plane* plane) {
+  if (dc.clip) {
+    plane->x0 = std::max<std::int64_t>(plane->x0, dc.clip->Left);
+    plane->y0 = std::max<std::int64_t>(plane->y0, dc.clip->Top);
+    plane->x1 = std::min<std::int64_t>(plane->x1, dc.clip->Right);
+    plane->y1 = std::min<std::int64_t>(plane->y1, dc.clip->Bottom);
+  }
+  if (plane->x1 <= plane->x0 || plane->y1 <= plane->y0) return Resolved::kNothing;
+  return Resolved::kPlane;
+}
+
 Resolved ResolvePlane(GdiTable& t, HDC handle, bool writing, Plane* plane) {
   DC* dc = FindDC(t, handle);
   if (!dc || dc->kind == DCKind::kScreen) return Resolved::kRefused;
@@ -266,11 +295,12 @@ Resolved ResolvePlane(GdiTable& t, HDC handle, bool writing, Plane* plane) {
     if (!b) return Resolved::kRefused;
     plane->index = b->pixels.get();
     plane->colours = b->colours;
+    plane->pixels_of = b->pixels_of;
     plane->stride = b->stride;
     plane->rows = b->height;
     plane->x1 = b->width;
     plane->y1 = b->height;
-    return Resolved::kPlane;
+    return writing ? ApplyClip(*dc, plane) : Resolved::kPlane;
   }
   if (!IsWindow(dc->window)) return Resolved::kRefused;
   internal::WindowPlacement place;
@@ -279,6 +309,7 @@ Resolved ResolvePlane(GdiTable& t, HDC handle, bool writing, Plane* plane) {
       !GetFramebuffer(place.top, &fb) || !fb.pixels)
     return Resolved::kNothing;
   if (writing && !place.shown) return Resolved::kNothing;
+  plane->top = place.top;
   plane->rgb = fb.pixels;
   plane->stride = fb.pitch;
   plane->rows = fb.height;
@@ -288,9 +319,20 @@ Resolved ResolvePlane(GdiTable& t, HDC handle, bool writing, Plane* plane) {
   plane->y0 = std::max<std::int64_t>(place.clip.Top, 0) - plane->oy;
   plane->x1 = std::min<std::int64_t>(place.clip.Right, fb.width) - plane->ox;
   plane->y1 = std::min<std::int64_t>(place.clip.Bottom, fb.height) - plane->oy;
+  if (writing) return ApplyClip(*dc, plane);
   if (plane->x1 <= plane->x0 || plane->y1 <= plane->y0)
     return Resolved::kNothing;
   return Resolved::kPlane;
+}
+
+// What a copy wrote into a framebuffer, in its coordinates, for the
+// back-end to present; nothing for a DIB.
+void NoteDrawn(const Plane& dst, std::int64_t x0, std::int64_t y0,
+               std::int64_t x1, std::int64_t y1) {
+  if (!dst.rgb || x0 >= x1 || y0 >= y1) return;
+  internal::NoteWindowDrawn(
+      dst.top, TRect{static_cast<int>(dst.ox + x0), static_cast<int>(dst.oy + y0),
+                     static_cast<int>(dst.ox + x1), static_cast<int>(dst.oy + y1)});
 }
 
 // The destination rectangle (x, y, w, h) over the source rectangle
@@ -299,41 +341,139 @@ struct Mapping {
   std::int64_t x, y, w, h, sx, sy, sw, sh;
 };
 
-// Nearest neighbour: destination offset d takes source offset d * sw / w,
-// stepped without division along a row.
-template <class S, class D, class Op>
-void Scan(const Plane& src, const Plane& dst, const Mapping& m, Op op) {
+// Row kernels: n destination pixels from a source row, one to one (Row) or
+// through a column map of source offsets (Mapped). Source, destination and
+// table never alias (a copy within one bitmap reads from a snapshot), which
+// lets the compiler keep the loops tight.
+struct IndexToIndex {
+  static void Row(BYTE* __restrict out, const BYTE* __restrict in, std::int64_t n) {
+    std::memcpy(out, in, static_cast<std::size_t>(n));
+  }
+  static void Mapped(BYTE* __restrict out, const BYTE* __restrict in,
+                     const std::int64_t* __restrict columns, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) out[i] = in[columns[i]];
+  }
+};
+
+struct IndexToRgb {
+  const std::uint32_t* table;  // 256 framebuffer pixels
+  // Four indexes come in one load and are taken apart in registers, and
+  // four pixels go out in one store: half the loads of the plain loop,
+  // whose every pixel loads its index and its colour. (Written with SSE2
+  // so that the compiler keeps that shape instead of vectorising the loop
+  // its own way, which is slower.)
+  void Row(std::uint32_t* __restrict out, const BYTE* __restrict in, std::int64_t n) const {
+    const std::uint32_t* __restrict lut = table;
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+      std::uint32_t low, high;
+      std::memcpy(&low, in + i, sizeof low);
+      std::memcpy(&high, in + i + 4, sizeof high);
+      const __m128i first = _mm_setr_epi32(
+          static_cast<int>(lut[low & 0xFF]), static_cast<int>(lut[(low >> 8) & 0xFF]),
+          static_cast<int>(lut[(low >> 16) & 0xFF]), static_cast<int>(lut[low >> 24]));
+      const __m128i second = _mm_setr_epi32(
+          static_cast<int>(lut[high & 0xFF]), static_cast<int>(lut[(high >> 8) & 0xFF]),
+          static_cast<int>(lut[(high >> 16) & 0xFF]), static_cast<int>(lut[high >> 24]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), second);
+    }
+#endif
+    for (; i < n; ++i) out[i] = lut[in[i]];
+  }
+  void Mapped(std::uint32_t* __restrict out, const BYTE* __restrict in,
+              const std::int64_t* __restrict columns, std::int64_t n) const {
+    const std::uint32_t* __restrict lut = table;
+    for (std::int64_t i = 0; i < n; ++i) out[i] = lut[in[columns[i]]];
+  }
+};
+
+struct RgbToIndex {
+  NearestCache* nearest;
+  void Row(BYTE* out, const std::uint32_t* in, std::int64_t n) const {
+    for (std::int64_t i = 0; i < n; ++i) out[i] = (*nearest)(in[i] & 0xFFFFFF);
+  }
+  void Mapped(BYTE* out, const std::uint32_t* in, const std::int64_t* columns,
+              std::int64_t n) const {
+    for (std::int64_t i = 0; i < n; ++i) out[i] = (*nearest)(in[columns[i]] & 0xFFFFFF);
+  }
+};
+
+// The first destination offset d >= 0 whose source offset d * sw / w
+// (rounded down) reaches k; w when none below w does.
+std::int64_t FirstReaching(std::int64_t k, std::int64_t sw, std::int64_t w) {
+  k = std::clamp<std::int64_t>(k, 0, sw);  // keeps k * w far from overflow
+  return (k * w + sw - 1) / sw;
+}
+
+// base + d * num / den (rounded down) for d = from, from + 1, ..., stepped
+// without a division.
+struct Stepper {
+  Stepper(std::int64_t base, std::int64_t from, std::int64_t num, std::int64_t den)
+      : value(base + from * num / den), rest(from * num % den),
+        whole(num / den), part(num % den), den(den) {}
+  void Next() {
+    value += whole;
+    rest += part;
+    if (rest >= den) rest -= den, ++value;
+  }
+  std::int64_t value, rest;
+  const std::int64_t whole, part, den;
+};
+
+// Destination columns per column map: the map lives on the stack.
+constexpr std::int64_t kMapColumns = 2048;
+
+// Nearest neighbour: destination offset d takes source offset d * sw / w.
+// Only the destination columns and lines whose source pixel exists are
+// written. Each output line goes through a row kernel; a line that takes
+// the same source line as the one above it (an enlargement) is a copy of
+// it. A stretch goes through its columns in blocks of kMapColumns, with
+// the block's source columns computed once for all its lines.
+template <class S, class D, class Kernel>
+void Scan(const Plane& src, const Plane& dst, const Mapping& m, const Kernel& kernel) {
   const std::int64_t dx0 = std::max<std::int64_t>(0, dst.x0 - m.x);
   const std::int64_t dx1 = std::min<std::int64_t>(m.w, dst.x1 - m.x);
   const std::int64_t dy0 = std::max<std::int64_t>(0, dst.y0 - m.y);
   const std::int64_t dy1 = std::min<std::int64_t>(m.h, dst.y1 - m.y);
   if (dx0 >= dx1 || dy0 >= dy1) return;
-  const std::int64_t stepQ = m.sw / m.w, stepR = m.sw % m.w;
-  const std::int64_t q0 = dx0 * m.sw / m.w, r0 = dx0 * m.sw % m.w;
-  for (std::int64_t dy = dy0; dy < dy1; ++dy) {
-    const std::int64_t line = m.sy + dy * m.sh / m.h;
-    if (line < src.y0 || line >= src.y1) continue;
-    // Offsets from the row starts; clipping keeps both inside the rows.
-    const S* srow = src.Row<S>(line);
-    D* drow = dst.Row<D>(m.y + dy);
-    const std::int64_t dbase = dst.ox + m.x;
-    if (m.sw == m.w) {
-      // One to one: the columns that the source holds, in one tight loop.
-      const std::int64_t c0 = std::max(dx0, src.x0 - m.sx);
-      const std::int64_t c1 = std::min(dx1, src.x1 - m.sx);
-      const std::int64_t shift = src.ox + m.sx;
-      for (std::int64_t dx = c0; dx < c1; ++dx) drow[dbase + dx] = op(srow[shift + dx]);
-      continue;
+  // The destination columns whose source column lies inside the source: a
+  // range, since the source column grows with the destination column.
+  const std::int64_t c0 = std::max(dx0, FirstReaching(src.x0 - m.sx, m.sw, m.w));
+  const std::int64_t c1 = std::min(dx1, FirstReaching(src.x1 - m.sx, m.sw, m.w));
+  if (c0 >= c1) return;
+  const std::int64_t block = m.sw == m.w ? c1 - c0 : kMapColumns;
+  std::int64_t columns[kMapColumns];
+  std::int64_t drawnY0 = dy1, drawnY1 = dy0;
+  for (std::int64_t b0 = c0; b0 < c1; b0 += block) {
+    const std::int64_t n = std::min(block, c1 - b0);
+    if (m.sw != m.w) {
+      Stepper column(src.ox + m.sx, b0, m.sw, m.w);
+      for (std::int64_t i = 0; i < n; ++i, column.Next()) columns[i] = column.value;
     }
-    std::int64_t q = q0, r = r0;
-    for (std::int64_t dx = dx0; dx < dx1; ++dx) {
-      const std::int64_t col = m.sx + q;
-      if (col >= src.x0 && col < src.x1) drow[dbase + dx] = op(srow[src.ox + col]);
-      q += stepQ;
-      r += stepR;
-      if (r >= m.w) r -= m.w, ++q;
+    const D* previous = nullptr;
+    std::int64_t previousLine = -1;
+    Stepper source(m.sy, dy0, m.sh, m.h);
+    for (std::int64_t dy = dy0; dy < dy1; ++dy, source.Next()) {
+      const std::int64_t line = source.value;
+      if (line < src.y0 || line >= src.y1) continue;
+      D* out = dst.Row<D>(m.y + dy) + dst.ox + m.x + b0;
+      const S* in = src.Row<S>(line);
+      if (line == previousLine) {
+        std::memcpy(out, previous, static_cast<std::size_t>(n) * sizeof(D));
+      } else if (m.sw == m.w) {
+        kernel.Row(out, in + src.ox + m.sx + b0, n);
+      } else {
+        kernel.Mapped(out, in, columns, n);
+      }
+      previous = out;
+      previousLine = line;
+      drawnY0 = std::min(drawnY0, dy);
+      drawnY1 = dy + 1;
     }
   }
+  NoteDrawn(dst, m.x + c0, m.y + drawnY0, m.x + c1, m.y + drawnY1);
 }
 
 BOOL StretchLocked(GdiTable& t, HDC dest, const Mapping& m, HDC src) {
@@ -353,16 +493,12 @@ BOOL StretchLocked(GdiTable& t, HDC dest, const Mapping& m, HDC src) {
       snapshot.assign(from.index, from.index + from.stride * from.rows);
       from.index = snapshot.data();
     }
-    Scan<BYTE, BYTE>(from, to, m, [](BYTE i) { return i; });
+    Scan<BYTE, BYTE>(from, to, m, IndexToIndex{});
   } else if (from.index) {
-    std::uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) lut[i] = ToFramebuffer(from.colours[i]);
-    Scan<BYTE, std::uint32_t>(from, to, m, [&](BYTE i) { return lut[i]; });
+    Scan<BYTE, std::uint32_t>(from, to, m, IndexToRgb{from.pixels_of});
   } else {
     NearestCache nearest(to.colours);
-    Scan<std::uint32_t, BYTE>(from, to, m, [&](std::uint32_t c) {
-      return nearest(c & 0xFFFFFF);
-    });
+    Scan<std::uint32_t, BYTE>(from, to, m, RgbToIndex{&nearest});
   }
   return TRUE;
 }
@@ -445,14 +581,15 @@ HBITMAP CreateDIBSection(HDC handle, const BITMAPINFO* info, UINT usage,
                        ? 256
                        : static_cast<int>(h.biClrUsed);
   if (usage == DIB_RGB_COLORS) {
-    std::copy_n(info->bmiColors, used, b.colours);
+    SetColours(b, 0, static_cast<UINT>(used), info->bmiColors);
   } else {
     const Palette* p = Find(t.palettes, dc->palette);
     const auto* words = reinterpret_cast<const BYTE*>(info->bmiColors);
     for (int i = 0; i < used; ++i) {
       const unsigned n = words[2 * i] | (unsigned{words[2 * i + 1]} << 8);
       const PALETTEENTRY& e = p->entries[n < p->entries.size() ? n : 0];
-      b.colours[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+      const RGBQUAD colour{e.peBlue, e.peGreen, e.peRed, 0};
+      SetColours(b, static_cast<UINT>(i), 1, &colour);
     }
   }
   // calloc: large buffers come zeroed from the system, page by page.
@@ -487,7 +624,7 @@ UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours) {
   Bitmap* b = SelectedDib(t, dc);
   if (!b || !colours || start >= 256) return 0;
   const UINT n = std::min<UINT>(count, 256 - start);
-  std::copy_n(colours, n, b->colours + start);
+  SetColours(*b, start, n, colours);
   return n;
 }
 
@@ -613,6 +750,31 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src,
   return StretchLocked(t, dest, m, src);
 }
 
+int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
+  GdiTable& t = Table();
+  std::lock_guard lock(t.mutex);
+  DC* dc = FindDC(t, handle);
+  if (!dc) return ERROR;
+  TRect clip{left, top, right, bottom};
+  if (dc->clip) {
+    clip.Left = std::max(clip.Left, dc->clip->Left);
+    clip.Top = std::max(clip.Top, dc->clip->Top);
+    clip.Right = std::min(clip.Right, dc->clip->Right);
+    clip.Bottom = std::min(clip.Bottom, dc->clip->Bottom);
+  }
+  dc->clip = clip;
+  return clip.Width() > 0 && clip.Height() > 0 ? SIMPLEREGION : NULLREGION;
+}
+
+int SelectClipRgn(HDC handle, HRGN region) {
+  GdiTable& t = Table();
+  std::lock_guard lock(t.mutex);
+  DC* dc = FindDC(t, handle);
+  if (!dc || region) return ERROR;
+  dc->clip.reset();
+  return SIMPLEREGION;
+}
+
 BOOL FillRect(HDC dc, const TRect& rect, COLORREF colour) {
   std::optional<PaintScope> scope;
   if (const HWND window = WindowOfDC(dc)) scope.emplace(window);
@@ -633,6 +795,7 @@ BOOL FillRect(HDC dc, const TRect& rect, COLORREF colour) {
       std::uint32_t* row = to.Row<std::uint32_t>(line);
       std::fill(row + to.ox + x0, row + to.ox + x1, rgb);
     }
+    NoteDrawn(to, x0, y0, x1, y1);
   } else {
     const BYTE index = NearestIndex(to.colours, rgb);
     for (std::int64_t line = y0; line < y1; ++line)

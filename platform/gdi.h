@@ -86,6 +86,19 @@ ZOETRA_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, i
 ZOETRA_API BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src,
                            int srcX, int srcY, int srcWidth, int srcHeight, DWORD rop);
 
+// --- clipping --------------------------------------------------------------
+// A DC's clip is one rectangle in its device coordinates, or none (all of
+// it); it limits what blits and fills write through the DC, never what
+// they read. The results are the kind of clip left: NULLREGION (nothing
+// drawable), SIMPLEREGION, or ERROR for a DC that names nothing.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+// Narrows the clip to its intersection with the rectangle.
+ZOETRA_API int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+// Only 0 (no region): removes the clip. Any other region is an ERROR.
+ZOETRA_API int SelectClipRgn(HDC dc, HRGN region);
+
 // Fills a rectangle of a window DC (or an 8-bit DIB, with the nearest
 // index) with one colour; used by canvases.
 ZOETRA_API BOOL FillRect(HDC dc, const TRect& rect, COLORREF colour);

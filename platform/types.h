@@ -45,12 +45,14 @@ struct BitmapTag;
 struct PaletteTag;
 struct WindowTag;
 struct ModuleTag;
+struct RegionTag;
 
 using HDC = Handle<DCTag>;
 using HBITMAP = Handle<BitmapTag>;
 using HPALETTE = Handle<PaletteTag>;
 using HWND = Handle<WindowTag>;
 using HMODULE = Handle<ModuleTag>;
+using HRGN = Handle<RegionTag>;  // only ever 0: the stand-in has no regions
 
 #pragma pack(push, 1)
 
@@ -110,6 +112,7 @@ struct TRect {
   int Bottom = 0;
   int Width() const { return Right - Left; }
   int Height() const { return Bottom - Top; }
+  friend bool operator==(const TRect&, const TRect&) = default;
 };
 
 struct TPoint {

@@ -504,3 +504,145 @@ TEST(PaintScope, WindowBlitsPresentAtOnceOrAtTheOutermostScope) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel a nearest-neighbour stretch of (sx, sy, sw, sh) onto (x, y, w,
+// h) puts at destination (dx, dy), worked out the long way; -1 when it
+// writes nothing there (outside the rectangle or its source outside the
+// bitmap).
+int ReferenceSource(int dx, int dy, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                    int srcWidth, int srcHeight, int* col, int* line) {
+  if (dx < x || dx >= x + w || dy < y || dy >= y + h) return -1;
+  *col = sx + static_cast<int>(std::int64_t{dx - x} * sw / w);
+  *line = sy + static_cast<int>(std::int64_t{dy - y} * sh / h);
+  if (*col < 0 || *col >= srcWidth || *line < 0 || *line >= srcHeight) return -1;
+  return 0;
+}
+
+struct StretchCase {
+  const char* name;
+  int screenW, screenH;
+  int srcW, srcH;
+  int x, y, w, h, sx, sy, sw, sh;
+};
+
+TEST(StretchBlt, EveryMappingMatchesTheNearestNeighbourRule) {
+  const StretchCase cases[] = {
+      {"one to one, odd width", 37, 5, 37, 5, 0, 0, 37, 5, 0, 0, 37, 5},
+      {"one to one, shifted out of both", 40, 9, 30, 7, 3, -2, 30, 7, -4, 1, 30, 7},
+      {"enlarged by odd ratios", 50, 40, 9, 7, 1, 2, 47, 33, 0, 0, 9, 7},
+      {"shrunk", 20, 20, 60, 45, 0, 0, 17, 13, 0, 0, 60, 45},
+      {"vertical stretch only", 16, 30, 16, 6, 0, 0, 16, 29, 0, 0, 16, 6},
+      {"source partly outside", 30, 30, 10, 10, 0, 0, 30, 30, -5, -3, 20, 16},
+      {"rows wider than a column map", 5000, 3, 1500, 2, 0, 0, 5000, 3, 0, 0, 1500, 2},
+      {"one to one, wide", 4099, 2, 4099, 2, 0, 0, 4099, 2, 0, 0, 4099, 2},
+  };
+  for (const StretchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(c.screenW, c.screenH, TRect{0, 0, c.screenW, c.screenH});
+    Dib dib(c.srcW, c.srcH);
+    for (int v = 0; v < c.srcH; ++v)
+      for (int u = 0; u < c.srcW; ++u) dib.At(u, v) = static_cast<BYTE>(u * 7 + v * 31);
+    Dib copy(c.screenW, c.screenH);  // the same mapping between two DIBs
+    std::memset(copy.bits, 0xEE, static_cast<std::size_t>(copy.stride) * c.screenH);
+    ASSERT_TRUE(StretchBlt(screen.dc, c.x, c.y, c.w, c.h, dib.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+    ASSERT_TRUE(StretchBlt(copy.dc, c.x, c.y, c.w, c.h, dib.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+    int wrong = 0;
+    for (int dy = 0; dy < c.screenH; ++dy)
+      for (int dx = 0; dx < c.screenW; ++dx) {
+        int col = 0, line = 0;
+        const bool written = ReferenceSource(dx, dy, c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh,
+                                             c.srcW, c.srcH, &col, &line) == 0;
+        const int index = written ? dib.At(col, line) : -1;
+        const std::uint32_t onScreen = written ? Dib::ColourOf(index) : Screen::kSentinel;
+        const int inCopy = written ? index : 0xEE;
+        if (screen.At(dx, dy) != onScreen || copy.At(dx, dy) != inCopy) {
+          if (++wrong <= 5) ADD_FAILURE() << "at " << dx << "," << dy;
+        }
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(Clipping, TheClipLimitsWhatBlitsAndFillsWrite) {
+  Screen screen(8, 6, TRect{1, 1, 7, 6});  // child 6 x 5 at (1, 1)
+  Dib dib(6, 5);
+  std::memset(dib.bits, 4, static_cast<std::size_t>(dib.stride) * 5);
+  EXPECT_EQ(IntersectClipRect(screen.dc, 1, 1, 5, 9), SIMPLEREGION);
+  EXPECT_EQ(IntersectClipRect(screen.dc, 0, 2, 4, 4), SIMPLEREGION);  // now (1, 2)-(4, 4)
+  ASSERT_TRUE(BitBlt(screen.dc, 0, 0, 6, 5, dib.dc, 0, 0, SRCCOPY));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool inClip = x >= 2 && x < 5 && y >= 3 && y < 5;  // child (1, 2)-(4, 4)
+      EXPECT_EQ(screen.At(x, y), inClip ? Dib::ColourOf(4) : Screen::kSentinel) << x << "," << y;
+    }
+  ASSERT_TRUE(FillRect(screen.dc, TRect{0, 0, 6, 5}, RGB(1, 2, 3)));
+  EXPECT_EQ(screen.At(2, 3), Rgb(1, 2, 3));
+  EXPECT_EQ(screen.At(1, 1), Screen::kSentinel);
+
+  // An empty clip draws nothing; removing the clip draws everywhere again.
+  EXPECT_EQ(IntersectClipRect(screen.dc, 5, 0, 6, 5), NULLREGION);
+  ASSERT_TRUE(BitBlt(screen.dc, 0, 0, 6, 5, dib.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(screen.At(1, 1), Screen::kSentinel);
+  EXPECT_EQ(SelectClipRgn(screen.dc, HRGN{}), SIMPLEREGION);
+  ASSERT_TRUE(BitBlt(screen.dc, 0, 0, 6, 5, dib.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(screen.At(1, 1), Dib::ColourOf(4));
+  EXPECT_EQ(screen.At(6, 5), Dib::ColourOf(4));
+
+  // A DIB destination is clipped the same way; a clip on the source limits
+  // nothing; no region but none, no DC, no clip.
+  Dib to(6, 5);
+  EXPECT_EQ(IntersectClipRect(to.dc, 0, 0, 2, 1), SIMPLEREGION);
+  EXPECT_EQ(IntersectClipRect(dib.dc, 0, 0, 1, 1), SIMPLEREGION);
+  ASSERT_TRUE(BitBlt(to.dc, 0, 0, 6, 5, dib.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(to.At(1, 0), 4);
+  EXPECT_EQ(to.At(2, 0), 0);
+  EXPECT_EQ(to.At(0, 1), 0);
+  EXPECT_EQ(SelectClipRgn(to.dc, HRGN{1}), ERROR);
+  EXPECT_EQ(IntersectClipRect(HDC{}, 0, 0, 1, 1), ERROR);
+  EXPECT_EQ(SelectClipRgn(HDC{}, HRGN{}), ERROR);
+}
+
+class RectBackend : public DisplayBackend {
+ public:
+  explicit RectBackend(std::vector<TRect>* presented) : presented_(presented) {}
+  const char* Name() const override { return "rects"; }
+  void PresentRect(HWND, const TRect& changed) override { presented_->push_back(changed); }
+
+ private:
+  std::vector<TRect>* presented_;
+};
+
+TEST(PaintScope, PresentsWhatThePaintDrew) {
+  std::vector<TRect> presented;
+  auto previous = SetDisplayBackend(std::make_unique<RectBackend>(&presented));
+  {
+    Screen screen(20, 10, TRect{4, 2, 14, 10});  // child 10 x 8 at (4, 2)
+    Dib dib(10, 8);
+    // In framebuffer coordinates, clipped to the window.
+    ASSERT_TRUE(BitBlt(screen.dc, 2, 1, 30, 3, dib.dc, 0, 0, SRCCOPY));
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0], (TRect{6, 3, 14, 6}));
+
+    // A paint of several pieces presents them once, as one rectangle.
+    {
+      PaintScope scope(screen.child);
+      BitBlt(screen.dc, 0, 0, 2, 1, dib.dc, 0, 0, SRCCOPY);
+      IntersectClipRect(screen.dc, 0, 6, 10, 7);
+      BitBlt(screen.dc, 0, 0, 10, 8, dib.dc, 0, 0, SRCCOPY);  // only line 6 of it
+      SelectClipRgn(screen.dc, HRGN{});
+    }
+    ASSERT_EQ(presented.size(), 2u);
+    EXPECT_EQ(presented[1], (TRect{4, 2, 14, 9}));
+
+    // Nothing drawn, nothing changed.
+    ShowWindow(screen.child, false);
+    BitBlt(screen.dc, 0, 0, 10, 8, dib.dc, 0, 0, SRCCOPY);
+    ASSERT_EQ(presented.size(), 3u);
+    EXPECT_EQ(presented[2].Width() * presented[2].Height(), 0);
+  }
+  SetDisplayBackend(std::move(previous));
+}
+
+}  // namespace

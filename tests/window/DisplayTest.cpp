@@ -70,6 +70,36 @@ TEST_F(SdlDisplay, ServerShowsTheFirstFrameAndEveryDirectPaintAtOnce) {
   EXPECT_EQ(x_->Title(window_), "zoetra: frame 2");
 }
 
+// Every frame after the first is painted and presented as the rows it
+// changed; after each, the server shows the whole picture.
+TEST_F(SdlDisplay, ServerShowsEveryFramePaintedAsItsChangedRows) {
+  for (bool stretch : {false, true}) {
+    SCOPED_TRACE(stretch ? "stretched twice" : "one to one");
+    Stage(stretch ? 640 : 320, stretch ? 400 : 200, 0, 0, stretch);
+    if (IsSkipped() || HasFailure()) return;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));  // the first exposes
+    const int frames = player_->GetFlicFrames();
+    for (int step = 1; step <= frames; ++step) {
+      SCOPED_TRACE(step);
+      player_->Step();
+      const Picture frame = ExpectedPicture(*player_);
+      Picture expected = frame;
+      if (stretch) {
+        expected.width = 640;
+        expected.height = 400;
+        expected.pixels.clear();
+        for (int y = 0; y < 400; ++y)
+          for (int x = 0; x < 640; ++x) expected.pixels.push_back(frame.at(x / 2, y / 2));
+      }
+      const std::optional<Picture> shown = Shown(expected.width, expected.height);
+      ASSERT_TRUE(shown) << "XGetImage failed";
+      std::string where;
+      ASSERT_EQ(CountDifferences(*shown, expected, &where), 0) << "the server shows:" << where;
+    }
+    TearDown();
+  }
+}
+
 TEST_F(SdlDisplay, ResizingTheWindowStretchesTheStretchableControl) {
   Stage(320, 200, 0, 0, true);
   if (IsSkipped() || HasFailure()) return;

@@ -129,7 +129,7 @@ class SdlDisplay final : public DisplayBackend {
         GetWindowTitle(top).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         std::max(fb.width, 1), std::max(fb.height, 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) return;  // the window then exists only in memory
-    windows_.push_back({top, window});
+    windows_.push_back(Entry{top, window});
   }
 
   void WindowDestroyed(HWND top) override {
@@ -188,22 +188,14 @@ class SdlDisplay final : public DisplayBackend {
 
   // Copies the framebuffer onto the window's surface and hands it to the
   // display server; SDL waits until the server has it.
-  void Present(HWND top) override {
-    SDL_Window* window = WindowOf(top);
-    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN)) return;
-    Framebuffer fb;
-    if (!GetFramebuffer(top, &fb) || fb.width < 1 || fb.height < 1) return;
-    SDL_Surface* screen = SDL_GetWindowSurface(window);
-    if (!screen) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(fb.pixels, fb.width, fb.height, 32,
-                                                             fb.pitch * 4, SDL_PIXELFORMAT_RGB888);
-    if (!source) return;
-    if (screen->w > fb.width || screen->h > fb.height)
-      SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    SDL_Rect at{0, 0, fb.width, fb.height};
-    SDL_BlitSurface(source, nullptr, screen, &at);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window);
+  void Present(HWND top) override { PresentArea(top, nullptr); }
+
+  // Only the rows that changed, while the window's surface is the one the
+  // last presentation filled; a new surface (the window was resized) gets
+  // everything.
+  void PresentRect(HWND top, const TRect& changed) override {
+    if (changed.Width() <= 0 || changed.Height() <= 0) return;  // nothing drawn
+    PresentArea(top, &changed);
   }
 
   bool PumpEvents(int timeoutMs) override {
@@ -237,7 +229,54 @@ class SdlDisplay final : public DisplayBackend {
   struct Entry {
     HWND top;
     SDL_Window* window;
+    // The window surface the last presentation filled, and its size.
+    SDL_Surface* presented = nullptr;
+    int presentedWidth = 0;
+    int presentedHeight = 0;
   };
+
+  Entry* EntryOf(HWND top) {
+    for (Entry& e : windows_)
+      if (e.top == top) return &e;
+    return nullptr;
+  }
+
+  // Copies `changed` (all of it when null) of the framebuffer onto the
+  // window's surface and hands that part to the display server.
+  void PresentArea(HWND top, const TRect* changed) {
+    Entry* entry = EntryOf(top);
+    if (!entry || (SDL_GetWindowFlags(entry->window) & SDL_WINDOW_HIDDEN)) return;
+    Framebuffer fb;
+    if (!GetFramebuffer(top, &fb) || fb.width < 1 || fb.height < 1) return;
+    SDL_Surface* screen = SDL_GetWindowSurface(entry->window);
+    if (!screen) return;
+    const bool whole = !changed || screen != entry->presented ||
+                       screen->w != entry->presentedWidth || screen->h != entry->presentedHeight;
+    SDL_Rect area{0, 0, fb.width, fb.height};
+    if (!whole) {
+      const int left = std::clamp(changed->Left, 0, fb.width);
+      const int top = std::clamp(changed->Top, 0, fb.height);
+      area = SDL_Rect{left, top, std::clamp(changed->Right, 0, fb.width) - left,
+                      std::clamp(changed->Bottom, 0, fb.height) - top};
+      if (area.w <= 0 || area.h <= 0) return;
+    }
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(fb.pixels, fb.width, fb.height, 32,
+                                                             fb.pitch * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    if (whole && (screen->w > fb.width || screen->h > fb.height))
+      SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_Rect at = area;
+    SDL_BlitSurface(source, &area, screen, &at);
+    SDL_FreeSurface(source);
+    if (whole) {
+      SDL_UpdateWindowSurface(entry->window);
+    } else {
+      SDL_UpdateWindowSurfaceRects(entry->window, &area, 1);
+    }
+    entry->presented = screen;
+    entry->presentedWidth = screen->w;
+    entry->presentedHeight = screen->h;
+  }
 
   // The pointer's state: which buttons are down, the control that took the
   // first press (it gets every move and release until all are up), and the

@@ -12,7 +12,8 @@
 //    GetWindowTitle, with the icon SetWindowIcon gives it. Its framebuffer is copied
 //    onto the SDL window's surface when the stand-in presents it (at the end
 //    of the outermost paint), so a direct Paint is on the screen when it
-//    returns.
+//    returns. Only the part that the paint drew is copied and updated, unless
+//    the window's surface is new (a resize): then all of it.
 //  - PumpEvents turns SDL events into the stand-in's calls:
 //      exposed          the form's PaintAll
 //      resized          the form's SetClientSize (the framebuffer follows,
