@@ -1,4 +1,5 @@
 // Construction, bounds, painting and the accessors of the control.
+#include <algorithm>
 #include <string>
 
 #include "Zoetra/FlicPlayThread.h"
@@ -49,7 +50,48 @@ void TZoetra::SetBounds(int left, int top, int width, int height) {
   Surface->Resize(width, height);
 }
 
-void TZoetra::Paint() {
+void TZoetra::Paint() { PaintPicture(/*whole=*/true); }
+
+void TZoetra::PaintFrame() { PaintPicture(/*whole=*/!ScreenShowsLastPaint()); }
+
+// True while the window still shows the last paint as it was made: nothing
+// since asked for a paint (an uncovering, a change of visibility), and the
+// control's window, bounds, stretch and palette are what they were.
+bool TZoetra::ScreenShowsLastPaint() const {
+  const TForm* form = Parent();
+  return LastPaint.whole && form && !form->NeedsPaint() && !PaintPending() &&
+         IsWindowVisible(Handle()) && LastPaint.window == Handle() &&
+         LastPaint.bounds == TRect{Left(), Top(), Left() + Width(), Top() + Height()} &&
+         LastPaint.stretched == Stretchable && LastPaint.palette == Surface->Palette().Handle;
+}
+
+namespace {
+
+struct TLines {
+  int top = 0;
+  int bottom = 0;  // exclusive
+};
+
+// The control's lines that show surface rows [lowRow, highRow]: surface
+// rows are bottom-up, and a stretch shows source line l on the destination
+// lines d with d * sourceLines / lines = l (rounded down).
+TLines LinesShowing(std::int32_t lowRow, std::int32_t highRow, std::int64_t surfaceRows,
+                    bool stretched, std::int64_t sourceLines, std::int64_t lines) {
+  std::int64_t top = surfaceRows - 1 - highRow;
+  std::int64_t bottom = surfaceRows - lowRow;
+  if (stretched) {
+    if (sourceLines <= 0) return {};
+    top = top * lines / sourceLines;
+    bottom = (bottom * lines + sourceLines - 1) / sourceLines;
+  }
+  top = std::clamp<std::int64_t>(top, 0, lines);
+  bottom = std::clamp<std::int64_t>(bottom, top, lines);
+  return {static_cast<int>(top), static_cast<int>(bottom)};
+}
+
+}  // namespace
+
+void TZoetra::PaintPicture(bool whole) {
   PaintScope scope(Handle());
   TCanvas* canvas = Canvas();
   canvas->Font()->Assign(*Font());
@@ -57,14 +99,32 @@ void TZoetra::Paint() {
   const HDC dc = canvas->Handle();
   const HPALETTE previous = SelectPalette(dc, Surface->Palette().Handle, FALSE);
   RealizePalette(dc);
-  if (Stretchable) {
-    StretchBlt(dc, 0, 0, Width(), Height(), Surface->MemDC(), 0, 0,
-               GetFlicWidth(), GetFlicHeight(), SRCCOPY);
-  } else {
-    // BitBlt reads only what the surface has, whatever the control's size.
-    BitBlt(dc, 0, 0, Width(), Height(), Surface->MemDC(), 0, 0, SRCCOPY);
+  TLines lines{0, Height()};
+  if (!whole) {
+    lines = ChangedLowRow > ChangedHighRow
+                ? TLines{}
+                : LinesShowing(ChangedLowRow, ChangedHighRow, Surface->ReadHeight(),
+                               Stretchable, GetFlicHeight(), Height());
+    IntersectClipRect(dc, 0, lines.top, Width(), lines.bottom);
   }
+  if (lines.bottom > lines.top) {
+    if (Stretchable) {
+      StretchBlt(dc, 0, 0, Width(), Height(), Surface->MemDC(), 0, 0,
+                 GetFlicWidth(), GetFlicHeight(), SRCCOPY);
+    } else {
+      // BitBlt reads only what the surface has, whatever the control's size.
+      BitBlt(dc, 0, 0, Width(), Height(), Surface->MemDC(), 0, 0, SRCCOPY);
+    }
+  }
+  if (!whole) SelectClipRgn(dc, HRGN{});
   SelectPalette(dc, previous, FALSE);
+  ChangedLowRow = 0;
+  ChangedHighRow = -1;
+  // A host that draws in OnPaint draws over the picture: the next frame
+  // then needs all of it again.
+  LastPaint = TPaintedPicture{IsWindowVisible(Handle()) && !OnPaint, Handle(),
+                              TRect{Left(), Top(), Left() + Width(), Top() + Height()},
+                              Stretchable, Surface->Palette().Handle};
   // After the copy, so a host can draw over the frame.
   if (OnPaint) OnPaint(this);
 }

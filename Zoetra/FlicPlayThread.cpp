@@ -73,7 +73,7 @@ void TFlicPlayThread::PaintFlic() {
   player.InFrameCall = true;
   try {
     player.RenderNextFrame();
-    player.Paint();
+    player.PaintFrame();
   } catch (...) {
     // Said to the host before play ends, so "Zoetra Stop" finds it set.
     if (!Abandoned()) {

@@ -80,6 +80,10 @@ void TZoetra::SizeSurface() {
   // BLACK chunk on a huge picture touches no memory until rows are drawn.
   DirtyLowRow = 0;
   DirtyHighRow = -1;
+  // Whatever the window shows is not this file's: its first paint is whole.
+  ChangedLowRow = 0;
+  ChangedHighRow = -1;
+  LastPaint = {};
 }
 
 std::int64_t FlicReadLimit(std::int32_t flicSize) {

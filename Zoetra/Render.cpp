@@ -64,19 +64,29 @@ void TZoetra::ApplyPaletteChunk() {
   Surface->SetPalette(FlicPalette->LogPalette);
 }
 
-void TZoetra::MarkRowsWritten(std::int32_t lowRow, std::int32_t highRow) {
-  if (DirtyLowRow > DirtyHighRow) {
-    DirtyLowRow = lowRow;
-    DirtyHighRow = highRow;
+namespace {
+
+// Widens the row range [low, high] (empty when low > high) to take in
+// [from, to].
+void TakeInRows(std::int32_t& low, std::int32_t& high, std::int32_t from, std::int32_t to) {
+  if (low > high) {
+    low = from;
+    high = to;
     return;
   }
-  DirtyLowRow = std::min(DirtyLowRow, lowRow);
-  DirtyHighRow = std::max(DirtyHighRow, highRow);
+  low = std::min(low, from);
+  high = std::max(high, to);
+}
+
+}  // namespace
+
+void TZoetra::MarkRowsWritten(std::int32_t lowRow, std::int32_t highRow) {
+  TakeInRows(DirtyLowRow, DirtyHighRow, lowRow, highRow);
+  TakeInRows(ChangedLowRow, ChangedHighRow, lowRow, highRow);
 }
 
 void TZoetra::MarkSurfaceDirty() {
-  DirtyLowRow = 0;
-  DirtyHighRow = Surface->ReadHeight() - 1;
+  MarkRowsWritten(0, Surface->ReadHeight() - 1);
 }
 
 void TZoetra::ClearSurface() {
@@ -89,6 +99,7 @@ void TZoetra::ClearSurface() {
         std::min<std::int64_t>(rows * stride, Surface->ImageSize() - begin);
     if (begin >= 0 && size > 0) {
       std::memset(pixels + begin, 0, static_cast<std::size_t>(size));
+      TakeInRows(ChangedLowRow, ChangedHighRow, DirtyLowRow, DirtyHighRow);
     }
   }
   DirtyLowRow = 0;

@@ -25,7 +25,7 @@ void TZoetra::Step() {
     ++CurrentLoop;
   }
   RenderNextFrame();
-  Paint();
+  PaintFrame();
 }
 
 void TZoetra::Back() {
@@ -41,7 +41,7 @@ void TZoetra::Back() {
   }
   GoToFrame(target);
   CurrentFrame = target;
-  Paint();
+  PaintFrame();
 }
 
 void TZoetra::Next() {
@@ -49,7 +49,7 @@ void TZoetra::Next() {
   GoToFrame(FlicFrames);
   CurrentFrame = FlicFrames;
   CurrentLoop = 1;
-  Paint();
+  PaintFrame();
 }
 
 void TZoetra::Previous() {
@@ -57,7 +57,7 @@ void TZoetra::Previous() {
   GoToFrame(1);
   CurrentFrame = 1;
   CurrentLoop = 1;
-  Paint();
+  PaintFrame();
 }
 
 std::int32_t TZoetra::GetCurrentFrame() const { return Opened ? CurrentFrame : 0; }
@@ -66,7 +66,7 @@ void TZoetra::SetCurrentFrame(std::int32_t value) {
   if (!Stopped() || value < 1 || value > static_cast<std::int32_t>(FlicFrames)) return;
   GoToFrame(value);
   CurrentFrame = value;
-  Paint();
+  PaintFrame();
 }
 
 std::int32_t TZoetra::GetCurrentLoop() const { return Opened ? CurrentLoop : 0; }

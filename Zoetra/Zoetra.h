@@ -260,6 +260,11 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // file: hold) or in a later one (hold null).
   void ApplyFrameChunks(bool firstFrame, const TFileHold* hold);
   void ShowAndPaint();
+  // A frame of play or stepping on the screen: only the rows it changed
+  // while the screen shows the paint before it, else the whole picture.
+  void PaintFrame();
+  void PaintPicture(bool whole);
+  bool ScreenShowsLastPaint() const;
   void AbandonPlayThread();
   void ReleaseFile(bool keepFileName);
 
@@ -332,4 +337,21 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   std::int32_t DirtyHighRow = -1;
   // Moves on whenever the open file is let go, and when the control goes.
   std::shared_ptr<std::uint32_t> FileTurn = std::make_shared<std::uint32_t>(0);
+
+  // What a paint of the control put on the screen. `whole`: the whole
+  // picture reached a window that shows, and no host drawing (OnPaint) went
+  // over it; the rest says where and how it was drawn.
+  struct TPaintedPicture {
+    bool whole = false;
+    platform::HWND window;
+    platform::TRect bounds;
+    bool stretched = false;
+    platform::HPALETTE palette;
+  };
+  // The surface rows changed since the last paint (empty as above), and
+  // what that paint put on the screen: a frame paint copies only those rows
+  // while the screen still shows that paint.
+  std::int32_t ChangedLowRow = 0;
+  std::int32_t ChangedHighRow = -1;
+  TPaintedPicture LastPaint;
 };

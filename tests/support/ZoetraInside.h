@@ -53,7 +53,10 @@ struct TZoetraInside {
         FlicMagic(z.FlicMagic),
         FlicDepth(z.FlicDepth),
         DirtyLowRow(z.DirtyLowRow),
-        DirtyHighRow(z.DirtyHighRow) {}
+        DirtyHighRow(z.DirtyHighRow),
+        ChangedLowRow(z.ChangedLowRow),
+        ChangedHighRow(z.ChangedHighRow),
+        LastPaint(z.LastPaint) {}
 
   TZoetra& player;
   std::unique_ptr<TFlicSurface>& Surface;
@@ -99,6 +102,9 @@ struct TZoetraInside {
   std::uint16_t& FlicDepth;
   std::int32_t& DirtyLowRow;
   std::int32_t& DirtyHighRow;
+  std::int32_t& ChangedLowRow;
+  std::int32_t& ChangedHighRow;
+  TZoetra::TPaintedPicture& LastPaint;
 
   void FlicThreadDone() { player.FlicThreadDone(); }
   void ScanNotifications() { player.ScanNotifications(); }
@@ -117,6 +123,7 @@ struct TZoetraInside {
   void ApplyPaletteChunk() { player.ApplyPaletteChunk(); }
   void ClearSurface() { player.ClearSurface(); }
   void MarkSurfaceDirty() { player.MarkSurfaceDirty(); }
+  void PaintFrame() { player.PaintFrame(); }
 };
 
 // Inside(z).ByteCursor: the door for one look.
