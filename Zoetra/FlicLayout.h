@@ -19,8 +19,8 @@ struct TFlicHeader {
   std::uint16_t height = 0;
   std::uint16_t depth = 0;
   std::int32_t speed = 0;
-  std::int32_t firstFrame = 0;
-  std::int32_t secondFrame = 0;
+  std::int32_t frame1Offset = 0;  // as stored: 0 in the FLI layout
+  std::int32_t frame2Offset = 0;
 };
 
 // Reads the header through a source of positioned little-endian reads:
@@ -35,8 +35,8 @@ TFlicHeader ReadFlicHeader(Source& source) {
   h.height = source.Word(FlicHeaderField::Height);
   h.depth = source.Word(FlicHeaderField::Depth);
   h.speed = source.Integer(FlicHeaderField::Speed);
-  h.firstFrame = source.Integer(FlicHeaderField::FirstFrame);
-  h.secondFrame = source.Integer(FlicHeaderField::SecondFrame);
+  h.frame1Offset = source.Integer(FlicHeaderField::FirstFrame);
+  h.frame2Offset = source.Integer(FlicHeaderField::SecondFrame);
   return h;
 }
 

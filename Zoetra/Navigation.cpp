@@ -54,8 +54,8 @@ void TZoetra::GetFlicHeader() {
   FlicHeight = header.height;
   FlicDepth = header.depth;
   DesignSpeed = header.speed;
-  FirstFrameOffset = header.firstFrame;
-  SecondFrameOffset = header.secondFrame;
+  FirstFrameOffset = header.frame1Offset;
+  SecondFrameOffset = header.frame2Offset;
 }
 
 void TZoetra::GetFrameHeader(std::int32_t offset) {

@@ -141,16 +141,7 @@ class Walker {
       return;
     }
     zoetra::detail::THeaderBytes bytes{data_};
-    const zoetra::detail::TFlicHeader header = zoetra::detail::ReadFlicHeader(bytes);
-    r_.size = header.size;
-    r_.magic = header.magic;
-    r_.frames = header.frames;
-    r_.width = header.width;
-    r_.height = header.height;
-    r_.depth = header.depth;
-    r_.speed = header.speed;
-    r_.frame1Offset = header.firstFrame;
-    r_.frame2Offset = header.secondFrame;
+    static_cast<zoetra::detail::TFlicHeader&>(r_) = zoetra::detail::ReadFlicHeader(bytes);
     r_.playSpeedMs = FlicPlaySpeed(r_.magic, r_.speed);
     r_.end = r_.size >= kHeaderSize ? std::min<std::int64_t>(r_.fileLength, r_.size)
                                     : r_.fileLength;

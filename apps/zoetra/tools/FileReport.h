@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "Zoetra/FlicLayout.h"
+
 namespace tools {
 
 struct ChunkRecord {
@@ -40,22 +42,14 @@ struct FrameRecord {
   std::vector<ChunkRecord> chunks;  // the chunk headers that could be read
 };
 
-struct FileReport {
+// The header's fields as stored (size, magic, frames, width, height, depth,
+// speed, frame1Offset, frame2Offset) are those of TFlicHeader.
+struct FileReport : zoetra::detail::TFlicHeader {
   std::int64_t fileLength = 0;
   // Where the control's copy of the file ends: the file's length, or the
   // header's size when that is smaller (and at least the header).
   std::int64_t end = 0;
 
-  // Header fields as stored.
-  std::int32_t size = 0;
-  std::uint16_t magic = 0;
-  std::uint16_t frames = 0;
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-  std::uint16_t depth = 0;
-  std::int32_t speed = 0;
-  std::int32_t frame1Offset = 0;
-  std::int32_t frame2Offset = 0;
   // Where the control looks for frame 1 and loops back to.
   std::int64_t firstFrameAt = 0;
   std::int64_t secondFrameAt = 0;
