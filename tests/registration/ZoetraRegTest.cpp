@@ -11,6 +11,7 @@
 #include "Zoetra/Zoetra.h"
 #include "ZoetraReg/ZoetraReg.h"
 #include "platform/registry.h"
+#include "tests/support/TestSupport.h"
 
 using namespace platform;
 
@@ -61,13 +62,8 @@ TEST_F(Registration, CreatesAControlOwnedByTheOwner) {
 
 // --- the bitmap ---
 
-std::uint32_t Le32(const ResourceBytes& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
-         static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-std::uint16_t Le16(const ResourceBytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
+using testsupport::Peek16;
+using testsupport::Peek32;
 
 constexpr std::size_t HeaderSize = 40;
 constexpr std::size_t PixelsAt = HeaderSize + 16 * 4;
@@ -94,15 +90,15 @@ TEST_F(Registration, BitmapIsFoundByTheClassNameInCapitals) {
 TEST_F(Registration, BitmapIsA24By24FourBitDibWithTheStandardPalette) {
   const ResourceBytes bmp = Bitmap();
   ASSERT_EQ(bmp.size(), PixelsAt + 24 * RowSize);
-  EXPECT_EQ(Le32(bmp, 0), 40u);  // biSize
-  EXPECT_EQ(Le32(bmp, 4), 24u);  // biWidth
-  EXPECT_EQ(Le32(bmp, 8), 24u);  // biHeight, positive: bottom-up
-  EXPECT_EQ(Le16(bmp, 12), 1);   // biPlanes
-  EXPECT_EQ(Le16(bmp, 14), 4);   // biBitCount
-  EXPECT_EQ(Le32(bmp, 16), 0u);  // BI_RGB
-  const std::uint32_t sizeImage = Le32(bmp, 20);
+  EXPECT_EQ(Peek32(bmp, 0), 40);  // biSize
+  EXPECT_EQ(Peek32(bmp, 4), 24);  // biWidth
+  EXPECT_EQ(Peek32(bmp, 8), 24);  // biHeight, positive: bottom-up
+  EXPECT_EQ(Peek16(bmp, 12), 1);   // biPlanes
+  EXPECT_EQ(Peek16(bmp, 14), 4);   // biBitCount
+  EXPECT_EQ(Peek32(bmp, 16), 0);  // BI_RGB
+  const std::int32_t sizeImage = Peek32(bmp, 20);
   EXPECT_TRUE(sizeImage == 0 || sizeImage == 24 * RowSize);
-  const std::uint32_t used = Le32(bmp, 32);
+  const std::int32_t used = Peek32(bmp, 32);
   EXPECT_TRUE(used == 0 || used == 16);
 
   struct Rgb {
