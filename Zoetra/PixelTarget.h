@@ -94,7 +94,6 @@ class TDrawSink {
       : target_(target), top_(flicHeight - 1) {}
 
   void Line(std::int32_t y) { row_ = target_.SurfaceRow(top_ - y); }
-  void Line(std::int32_t y, std::int32_t /*packets*/) { Line(y); }
   void Literal(std::int32_t x, const std::uint8_t* bytes, std::int32_t n) const {
     row_.Copy(x, bytes, n);
   }
