@@ -84,6 +84,8 @@ void TZoetra::SizeSurface() {
   ChangedLowRow = 0;
   ChangedHighRow = -1;
   LastPaint = {};
+  FrameRows = {};
+  FramePaletteChanged = false;
 }
 
 std::int64_t FlicReadLimit(std::int32_t flicSize) {

@@ -10,6 +10,8 @@
 #include "Zoetra/Zoetra.h"
 
 void TZoetra::RenderNextFrame() {
+  FrameRows = {};
+  FramePaletteChanged = false;
   GetNextFrameHeader();
   ApplyFrameChunks(/*firstFrame=*/false, /*hold=*/nullptr);
 }
@@ -62,6 +64,7 @@ void TZoetra::ApplyPaletteChunk() {
   }
   // At once, so the frame is painted in its own colours.
   Surface->SetPalette(FlicPalette->LogPalette);
+  FramePaletteChanged = true;
 }
 
 namespace {
@@ -83,6 +86,7 @@ void TakeInRows(std::int32_t& low, std::int32_t& high, std::int32_t from, std::i
 void TZoetra::MarkRowsWritten(std::int32_t lowRow, std::int32_t highRow) {
   TakeInRows(DirtyLowRow, DirtyHighRow, lowRow, highRow);
   TakeInRows(ChangedLowRow, ChangedHighRow, lowRow, highRow);
+  TakeInRows(FrameRows.Low, FrameRows.High, lowRow, highRow);
 }
 
 void TZoetra::MarkSurfaceDirty() {
@@ -100,6 +104,7 @@ void TZoetra::ClearSurface() {
     if (begin >= 0 && size > 0) {
       std::memset(pixels + begin, 0, static_cast<std::size_t>(size));
       TakeInRows(ChangedLowRow, ChangedHighRow, DirtyLowRow, DirtyHighRow);
+      TakeInRows(FrameRows.Low, FrameRows.High, DirtyLowRow, DirtyHighRow);
     }
   }
   DirtyLowRow = 0;

@@ -57,7 +57,7 @@ ZOETRA_API std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designS
 // How much of a file Open reads, from the header's size field: up to the
 // size it claims, or, when that is below the header's own 128 bytes, up to
 // the largest size a header can claim. A file that has fewer gives fewer.
-std::int64_t FlicReadLimit(std::int32_t flicSize);
+ZOETRA_API std::int64_t FlicReadLimit(std::int32_t flicSize);
 
 // True when the header's picture has pixels. A file read as a stream (a
 // pipe, a device) is refused after a header without: nothing could show.
@@ -77,6 +77,13 @@ ZOETRA_API TFlicFrameOffsets ResolveFlicFrameOffsets(const std::uint8_t* file,
                                                      std::int32_t fileSize,
                                                      std::int32_t storedFirst,
                                                      std::int32_t storedSecond);
+
+// A range of surface rows, Low to High; empty when Low > High.
+struct TRowRange {
+  std::int32_t Low = 0;
+  std::int32_t High = -1;
+  bool Empty() const { return Low > High; }
+};
 
 struct TNotifyEntry {
   std::int32_t Loop = 0;
@@ -189,6 +196,12 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // Decodes the next frame record into the surface, without painting or
   // counting: for tools that measure or read frames. Hosts move with Step.
   void RenderNextFrame();
+  // What the frame rendered last changed (Open's first frame, then each
+  // RenderNextFrame, which Step and the seeks run): the surface rows it
+  // wrote, and whether it set colours. A tool that reads every frame need
+  // not read again what a frame left as it was.
+  const TRowRange& GetFrameRows() const { return FrameRows; }
+  bool GetFramePaletteChanged() const { return FramePaletteChanged; }
 
   // --- what the host writes and reads ---
   platform::TNotifyEvent OnPaint;
@@ -335,6 +348,10 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // Empty when DirtyLowRow > DirtyHighRow.
   std::int32_t DirtyLowRow = 0;
   std::int32_t DirtyHighRow = -1;
+  // What the frame rendered last changed (GetFrameRows and
+  // GetFramePaletteChanged).
+  TRowRange FrameRows;
+  bool FramePaletteChanged = false;
   // Moves on whenever the open file is let go, and when the control goes.
   std::shared_ptr<std::uint32_t> FileTurn = std::make_shared<std::uint32_t>(0);
 

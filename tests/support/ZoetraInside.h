@@ -56,7 +56,9 @@ struct TZoetraInside {
         DirtyHighRow(z.DirtyHighRow),
         ChangedLowRow(z.ChangedLowRow),
         ChangedHighRow(z.ChangedHighRow),
-        LastPaint(z.LastPaint) {}
+        LastPaint(z.LastPaint),
+        FrameRows(z.FrameRows),
+        FramePaletteChanged(z.FramePaletteChanged) {}
 
   TZoetra& player;
   std::unique_ptr<TFlicSurface>& Surface;
@@ -105,6 +107,8 @@ struct TZoetraInside {
   std::int32_t& ChangedLowRow;
   std::int32_t& ChangedHighRow;
   TZoetra::TPaintedPicture& LastPaint;
+  TRowRange& FrameRows;
+  bool& FramePaletteChanged;
 
   void FlicThreadDone() { player.FlicThreadDone(); }
   void ScanNotifications() { player.ScanNotifications(); }

@@ -101,23 +101,36 @@ std::vector<std::uint8_t> PaletteBytes(const TZoetra& player) {
   return rgb;
 }
 
+FrameDigest TFrameDigester::Take(const TZoetra& player, int frame) {
+  if (!taken_ || !player.GetFrameRows().Empty()) indexMd5_ = IndexMd5(player);
+  if (!taken_ || player.GetFramePaletteChanged()) {
+    const std::vector<std::uint8_t> rgb = PaletteBytes(player);
+    paletteMd5_ = Md5Hex(rgb.data(), rgb.size());
+  }
+  taken_ = true;
+  return {frame, indexMd5_, paletteMd5_};
+}
+
+void DigestLoop(TZoetra& player, const std::function<bool(const FrameDigest&)>& each) {
+  TFrameDigester digester;
+  if (!each(digester.Take(player, 1))) return;
+  for (int frame = 2; frame <= player.GetFlicFrames() + 1; ++frame) {
+    player.Step();
+    if (!each(digester.Take(player, frame))) return;
+  }
+}
+
 std::vector<FrameDigest> FrameMd5(const std::string& fileName) {
   TZoetra player(nullptr);
   player.FileName = fileName;
   player.Open();
   if (!player.GetOpened())
     throw std::runtime_error(fileName + ": " + DescribeOpenFailure(player.ErrorCode));
-
   std::vector<FrameDigest> digests;
-  const auto take = [&](int frame) {
-    const std::vector<std::uint8_t> rgb = PaletteBytes(player);
-    digests.push_back({frame, IndexMd5(player), Md5Hex(rgb.data(), rgb.size())});
-  };
-  take(1);
-  for (int frame = 2; frame <= player.GetFlicFrames() + 1; ++frame) {
-    player.Step();
-    take(frame);
-  }
+  DigestLoop(player, [&](const FrameDigest& digest) {
+    digests.push_back(digest);
+    return true;
+  });
   return digests;
 }
 

@@ -1,0 +1,102 @@
+// The digests framemd5 prints keep the previous frame's where a frame left
+// the picture or the colours as they were; they must be the digests of
+// what the control shows all the same.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FlicWriter/FlicWriter.h"
+#include "Zoetra/Zoetra.h"
+#include "apps/zoetra/tools/FrameDigest.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using flicwriter::Chunk;
+using flicwriter::FlicWriter;
+using flicwriter::Image;
+using flicwriter::Rgb;
+
+constexpr int kW = 17;  // odd: DELTA_FLC's last-pixel opcode
+constexpr int kH = 9;
+
+flicwriter::PalettePacket Colours(int skip, std::vector<Rgb> colours) {
+  flicwriter::PalettePacket packet;
+  packet.skip = skip;
+  packet.colours = std::move(colours);
+  return packet;
+}
+
+// Frames that change everything, one row, one colour, or nothing at all
+// (no chunks, a postage stamp, a BLACK on a clear picture, an unknown
+// chunk), in an order that also shows a reuse gone stale.
+std::vector<flicwriter::Frame> VariedFrames() {
+  const Image a = testsupport::Pattern(kW, kH, 0);
+  Image b = a;
+  for (int x = 0; x < kW; ++x) b.at(x, 4) = static_cast<std::uint8_t>(200 + x);
+  Image c = b;
+  c.at(kW - 1, 0) = 7;
+  const Image black(kW, kH, 0);
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = {static_cast<std::uint8_t>(i), 3, static_cast<std::uint8_t>(255 - i)};
+  return {
+      {{Chunk::Color256({Colours(0, palette)}), Chunk::ByteRunFrom(a)}},
+      {{}},
+      {{Chunk::PStamp()}},
+      {{Chunk::DeltaFlcFrom(a, b)}},
+      {{Chunk::Color256({Colours(9, {{1, 2, 3}})})}},
+      {{Chunk::DeltaFliFrom(b, c), Chunk::Color64({Colours(0, {{60, 61, 62}})})}},
+      {{Chunk::Raw(5, {1, 2, 3})}},
+      {{Chunk::Black()}},
+      {{Chunk::Black()}},
+      {{Chunk::FliCopy(a)}},
+      {{Chunk::Black(), Chunk::Color256({Colours(255, {{9, 9, 9}})})}},
+  };
+}
+
+TEST(FrameDigestReuse, KeptDigestsAreTheDigestsOfWhatTheControlShows) {
+  FlicWriter writer(kW, kH);
+  for (flicwriter::Frame& frame : VariedFrames()) writer.AddFrame(std::move(frame));
+  writer.Frames(25);  // past the last record play wraps to the second frame
+  const testsupport::TempFile file(writer.Build());
+
+  TZoetra digested(nullptr);
+  TZoetra looked(nullptr);
+  for (TZoetra* z : {&digested, &looked}) {
+    z->FileName = file.path();
+    z->Open();
+    ASSERT_EQ(z->GetStatus(), ZoetraStatus::Loaded);
+  }
+  int frames = 0;
+  std::vector<std::string> indexes;
+  tools::DigestLoop(digested, [&](const tools::FrameDigest& digest) {
+    SCOPED_TRACE("frame " + std::to_string(digest.frame));
+    if (digest.frame > 1) looked.Step();
+    const std::vector<std::uint8_t> plane = tools::IndexPlane(looked);
+    const std::vector<std::uint8_t> rgb = tools::PaletteBytes(looked);
+    EXPECT_EQ(digest.frame, ++frames);
+    EXPECT_EQ(digest.indexMd5, tools::Md5Hex(plane.data(), plane.size()));
+    EXPECT_EQ(digest.paletteMd5, tools::Md5Hex(rgb.data(), rgb.size()));
+    indexes.push_back(digest.indexMd5);
+    return true;
+  });
+  EXPECT_EQ(frames, 26);
+  EXPECT_NE(indexes[3], indexes[2]) << "the file must change pictures for the test to mean anything";
+}
+
+TEST(FrameDigestReuse, EmptyPicturesHaveTheDigestOfNothing) {
+  for (const auto& [width, height] : {std::pair{0, 5}, {6, 0}, {0, 0}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    FlicWriter writer(width, height);
+    writer.AddFrame({Chunk::Black(), Chunk::ByteRunFrom(Image(width, height))});
+    writer.AddFrame({Chunk::FliCopy(Image(width, height))});
+    const testsupport::TempFile file(writer.Build());
+    const std::vector<tools::FrameDigest> digests = tools::FrameMd5(file.path());
+    ASSERT_EQ(digests.size(), 3u);
+    for (const tools::FrameDigest& digest : digests)
+      EXPECT_EQ(digest.indexMd5, "d41d8cd98f00b204e9800998ecf8427e");
+  }
+}
+
+}  // namespace
