@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/zoetra/tools/FileReport.h"
+#include "platform/system.h"
 
 class TZoetra;
 
@@ -66,20 +68,37 @@ int Fail(const CommandSpec& cmd, const std::string& message);
 // goes on.
 void Warn(const CommandSpec& cmd, const std::string& message);
 
+// Standard output, checked: Print writes and returns false once a write
+// has failed (a full disk, a closed pipe), now or before. EndOutput flushes
+// it and returns code, or, when a write failed, says so in one line naming
+// the cause and returns kExitError.
+bool Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Flushes it now, for lines that must show at once; false as Print.
+bool FlushOutput();
+int EndOutput(const CommandSpec& cmd, int code);
+
 // An integer option within [min, max]; *value keeps its default when the
 // option is absent. False (after Fail) when it is not such a number.
 bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
                std::int64_t min, std::int64_t max, std::int64_t* value);
 
+// FILE as the commands take it: "-" is standard input.
+std::string InputPath(const std::string& file);
+
 // A file read whole and walked.
 struct FlicFile {
-  std::string path;
-  std::vector<std::uint8_t> bytes;
+  std::string path;    // as named (standard input as /dev/stdin)
+  std::string source;  // what the control opens: path, or a copy in memory
+  platform::TFileBlock block;  // the bytes read
   tools::FileReport report;
+  std::shared_ptr<const void> copy;  // holds the copy open
 };
-// Reads and walks the file. A file that cannot be read or is no FLIC file
-// at all gives std::nullopt, after Fail (LoadFlic) or with *error set to
-// what Fail would say (ReadFlic).
+// Reads and walks the file ("-": standard input). A file that is not a
+// regular file is read as the control reads it, once: the header, then to
+// its end or to the size the header claims; the control then opens a copy
+// of those bytes. A file that cannot be read or is no FLIC file at all
+// gives std::nullopt, after Fail (LoadFlic) or with *error set to what
+// Fail would say (ReadFlic).
 std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path);
 std::optional<FlicFile> ReadFlic(const std::string& path, std::string* error);
 // The commands that show frames refuse a damaged file with its first
@@ -88,6 +107,7 @@ bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file);
 // The commands that go on through damage say its first in one warning line
 // on standard error.
 void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file);
+void WarnIfDamaged(const CommandSpec& cmd, const std::string& path, const tools::FileReport& report);
 // Sets FileName and opens; false after Fail when the control does not open
 // the file (a platform error, or no file open afterwards).
 bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path);
@@ -95,6 +115,8 @@ bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& pa
 // Commands that need the picture's pixels refuse a picture of no pixels
 // (a side 0) or one the surface cannot hold (no bitmap); false after Fail.
 bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player);
+// Those that go on through a picture of no pixels refuse only the second.
+bool CheckSurfaceHolds(const CommandSpec& cmd, const TZoetra& player);
 
 // After play: one line on standard error when a frame of play failed
 // (ErrorCode 773), which ended play. Returns whether one did.

@@ -102,7 +102,7 @@ std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOpt
     return std::nullopt;
   }
   WarnIfDamaged(cmd, *file);
-  return PlayFile{path, report.width, report.height, report.frames};
+  return PlayFile{file->path, file->source, file->copy, report.width, report.height, report.frames};
 }
 
 void PlaySession::SetUpSound(const std::string& path) {
@@ -121,7 +121,7 @@ void PlaySession::SetUpSound(const std::string& path) {
 }
 
 bool PlaySession::Open(const PlayFile& file) {
-  if (!OpenInPlayer(cmd_, player_, file.path) || !CheckPictureHeld(cmd_, player_)) return false;
+  if (!OpenInPlayer(cmd_, player_, file.source) || !CheckPictureHeld(cmd_, player_)) return false;
   player_.SetPlayLoops(static_cast<std::int32_t>(options_.loops));
   player_.SetPlayFrames(static_cast<std::int32_t>(options_.frames));
   if (options_.speed >= 0) player_.SetSpeed(static_cast<std::uint16_t>(options_.speed));

@@ -71,6 +71,8 @@ struct PlayOptions {
 // A file as the session found it before anything is shown.
 struct PlayFile {
   std::string path;
+  std::string source;  // what the control opens (FlicFile::source)
+  std::shared_ptr<const void> copy;
   int width = 0;
   int height = 0;
   int frames = 0;

@@ -16,17 +16,18 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
   std::int64_t loops = 10;
   if (!IntOption(cmd, args, "loops", 1, 1000000, &loops)) return kExitError;
   const bool paint = args.Has("paint");
-  const std::string& path = args.positional[0];
+  const std::string path = InputPath(args.positional[0]);
 
   // The control reads the file, and the report walks the control's copy:
   // the file is held once. The form is declared before the control, so the
   // control leaves it first.
   std::unique_ptr<platform::TForm> form;
   TZoetra player(nullptr);
-  if (!OpenInPlayer(cmd, player, path)) return kExitError;
+  if (!OpenInPlayer(cmd, player, path) || !CheckSurfaceHolds(cmd, player)) return kExitError;
   const tools::FileReport report = tools::ReportFile(
       player.FileData(), static_cast<std::size_t>(std::max(player.GetFileSize(), 0)));
   if (!report.isFlic) return Fail(cmd, Quoted(path) + ": " + report.notFlic);
+  WarnIfDamaged(cmd, path, report);
   if (paint) {
     if (!CheckFormSize(cmd, path, report.width, report.height)) return kExitError;
     form = std::make_unique<platform::TForm>(nullptr, report.width, report.height,
@@ -36,9 +37,11 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
   }
 
   const std::int64_t frames = loops * player.GetFlicFrames();
-  std::printf("file: %s, %ux%u, %u frames a loop, %lld loops, %s\n", path.c_str(),
-              player.GetFlicWidth(), player.GetFlicHeight(), player.GetFlicFrames(),
-              static_cast<long long>(loops), paint ? "render and paint" : "render only");
+  if (!Print("file: %s, %ux%u, %u frames a loop, %lld loops, %s\n", path.c_str(),
+             player.GetFlicWidth(), player.GetFlicHeight(), player.GetFlicFrames(),
+             static_cast<long long>(loops), paint ? "render and paint" : "render only")) {
+    return kExitError;
+  }
   const auto start = std::chrono::steady_clock::now();
   for (std::int64_t i = 0; i < frames; ++i) {
     player.RenderNextFrame();
@@ -47,8 +50,7 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   const double seconds = elapsed.count();
   const double fps = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
-  std::printf("frames %lld seconds %.6f fps %.1f\n", static_cast<long long>(frames), seconds,
-              fps);
+  Print("frames %lld seconds %.6f fps %.1f\n", static_cast<long long>(frames), seconds, fps);
   return kExitOk;
 }
 

@@ -421,7 +421,7 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   if (!ResolveRange(cmd, args, frames, &plan)) return kExitError;
 
   TZoetra player(nullptr);
-  if (!OpenInPlayer(cmd, player, plan.path) || !CheckPictureHeld(cmd, player)) return kExitError;
+  if (!OpenInPlayer(cmd, player, file->source) || !CheckPictureHeld(cmd, player)) return kExitError;
   const std::vector<std::string> targets = Targets(plan);
   if (!PrepareOutput(cmd, plan, targets)) return kExitError;
   WarnIfDamaged(cmd, *file);  // after the refusals, so each is one line

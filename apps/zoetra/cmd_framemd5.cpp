@@ -1,8 +1,6 @@
 // zoetra framemd5 FILE: one digest line a frame, in the format of the
 // samples' expected.tsv.
-#include <cstdio>
-#include <exception>
-
+#include "Zoetra/Zoetra.h"
 #include "apps/zoetra/Commands.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 
@@ -10,18 +8,18 @@ namespace app {
 namespace {
 
 int RunFrameMd5(const CommandSpec& cmd, const Arguments& args) {
-  const std::string& path = args.positional[0];
-  if (!LoadFlic(cmd, path)) return kExitError;
-  std::vector<tools::FrameDigest> digests;
-  try {
-    digests = tools::FrameMd5(path);
-  } catch (const std::exception& e) {
-    return Fail(cmd, e.what());
+  const std::optional<FlicFile> file = LoadFlic(cmd, args.positional[0]);
+  if (!file) return kExitError;
+  TZoetra player(nullptr);
+  if (!OpenInPlayer(cmd, player, file->source) || !CheckSurfaceHolds(cmd, player)) {
+    return kExitError;
   }
-  for (const tools::FrameDigest& digest : digests) {
-    std::printf("%d\t%s\t%s\n", digest.frame, digest.indexMd5.c_str(),
-                digest.paletteMd5.c_str());
-  }
+  WarnIfDamaged(cmd, *file);
+  // Printed as they come; a line that cannot be written ends the loop.
+  tools::DigestLoop(player, [](const tools::FrameDigest& digest) {
+    return Print("%d\t%s\t%s\n", digest.frame, digest.indexMd5.c_str(),
+                 digest.paletteMd5.c_str());
+  });
   return kExitOk;
 }
 
@@ -33,7 +31,9 @@ const Command kFrameMd5Command = {
      "and after each step it prints FRAME<TAB>INDEX_MD5<TAB>PALETTE_MD5, frame 1\n"
      "to frames + 1 (the ring frame, which shows frame 1 again):\n"
      "  INDEX_MD5    md5 of the colour indexes, one byte a pixel, top line first\n"
-     "  PALETTE_MD5  md5 of the 768 bytes R, G, B of colours 0 to 255",
+     "  PALETTE_MD5  md5 of the 768 bytes R, G, B of colours 0 to 255\n"
+     "A damaged file gets one warning line on standard error naming its first\n"
+     "damage (zoetra info lists all), and its frames as the control shows them.",
      {}, 1, 1},
     RunFrameMd5,
 };

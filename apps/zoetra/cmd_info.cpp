@@ -15,19 +15,19 @@ int Describe(const CommandSpec& cmd, const std::string& path, bool json) {
   std::string error;
   const std::optional<FlicFile> file = ReadFlic(path, &error);
   if (!file) {
-    if (json) std::printf("%s\n", tools::ErrorJson(path, error).c_str());
-    std::fflush(stdout);
+    if (json) Print("%s\n", tools::ErrorJson(path, error).c_str());
+    FlushOutput();
     return Fail(cmd, error);
   }
   if (json) {
-    std::printf("%s\n", tools::ReportJson(file->path, file->report).c_str());
+    Print("%s\n", tools::ReportJson(file->path, file->report).c_str());
   } else {
-    std::printf("file: %s\n", file->path.c_str());
+    bool written = Print("file: %s\n", file->path.c_str());
     for (const std::string& line : tools::FormatReport(file->report)) {
-      std::printf("%s\n", line.c_str());
+      written = written && Print("%s\n", line.c_str());
     }
   }
-  std::fflush(stdout);
+  FlushOutput();
   return file->report.Damaged() ? kExitDamaged : kExitOk;
 }
 
@@ -40,8 +40,9 @@ int Worse(int a, int b) {
 int RunInfo(const CommandSpec& cmd, const Arguments& args) {
   const bool json = args.Has("json");
   int status = kExitOk;
-  for (std::size_t i = 0; i < args.positional.size(); ++i) {
-    if (i > 0 && !json) std::printf("\n");
+  // A write that fails ends the command (EndOutput says why).
+  for (std::size_t i = 0; i < args.positional.size() && FlushOutput(); ++i) {
+    if (i > 0 && !json) Print("\n");
     status = Worse(status, Describe(cmd, args.positional[i], json));
   }
   return status;

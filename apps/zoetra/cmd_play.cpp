@@ -48,15 +48,18 @@ class FrameLog {
     if (frame == frame_ && loop == loop_) return;
     frame_ = frame;
     loop_ = loop;
-    std::printf("frame %d loop %d\n", frame, loop);
-    std::fflush(stdout);
+    written_ = Print("frame %d loop %d\n", frame, loop) && FlushOutput();
   }
+
+  // A line could not be written: play has no one to tell of its frames.
+  bool Failed() const { return !written_; }
 
  private:
   const TZoetra& player_;
   std::int32_t frame_;
   std::int32_t loop_;
   bool pending_ = false;
+  bool written_ = true;
 };
 
 // The control on no form at all: it paints into no framebuffer, and
@@ -77,7 +80,8 @@ int PlayHeadless(const CommandSpec& cmd, const PlayOptions& options) {
     platform::Application->HandleMessage(20);
     log.Flush();
     if (session.Ended()) break;
-    if (!InterruptGuard::Interrupted()) continue;
+    // Ctrl-C, or a line that cannot be written (EndOutput says so), stops play.
+    if (!InterruptGuard::Interrupted() && !log.Failed()) continue;
     session.Stop();
     break;
   }
@@ -87,9 +91,7 @@ int PlayHeadless(const CommandSpec& cmd, const PlayOptions& options) {
   // before the program ends and its statics go.
   platform::TThread::WaitForAllThreads(10000);
   if (!playing) return kExitError;
-  std::printf("stopped at frame %d loop %d\n", player.GetCurrentFrame(),
-              player.GetCurrentLoop());
-  std::fflush(stdout);
+  Print("stopped at frame %d loop %d\n", player.GetCurrentFrame(), player.GetCurrentLoop());
   return SayIfAFrameFailed(cmd, player, file->path) ? kExitError : kExitOk;
 }
 

@@ -1,10 +1,17 @@
 // What the commands share: option parsing, reading and checking a file,
-// opening it in a control, and error lines.
+// opening it in a control, checked output and error lines.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
+#include "Zoetra/BufferReader.h"
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/Commands.h"
 #include "platform/system.h"
@@ -23,24 +30,86 @@ std::string SeeHelp(const CommandSpec& cmd) {
   return std::string(" (see zoetra ") + cmd.name + " --help)";
 }
 
-// Reads the whole file through the stand-in's stream, so a file that
-// cannot be opened is refused in the same words as the control uses.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  platform::TFileStream stream(path, platform::fmOpenRead);
-  const std::int64_t size = std::max<std::int64_t>(stream.Size(), 0);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t want = std::min<std::size_t>(bytes.size() - done, 1 << 30);
-    const std::int32_t got = stream.Read(bytes.data() + done, static_cast<std::int32_t>(want));
-    if (got <= 0) break;  // the file shrank meanwhile
-    done += static_cast<std::size_t>(got);
+// Reads the file through the stand-in's stream, so a file that cannot be
+// opened is refused in the same words as the control uses: a regular file
+// whole (the report tells of bytes past the header's size), a stream as
+// the control reads it.
+platform::TFileBlock ReadFlicBytes(platform::TFileStream& stream) {
+  std::int64_t limit = INT64_MAX;
+  if (stream.IsStream()) {
+    std::uint8_t header[FlicHeaderSize] = {};
+    stream.Read(header, FlicHeaderSize);
+    stream.SetPosition(0);
+    const bool picture = FlicHeaderHasPicture(zoetra::detail::LoadWord(header + 8),
+                                              zoetra::detail::LoadWord(header + 10));
+    limit = picture ? FlicReadLimit(zoetra::detail::LoadInteger(header)) : FlicHeaderSize;
   }
-  bytes.resize(done);
-  return bytes;
+  return stream.ReadBlock(limit);
+}
+
+// The bytes in a file of memory that the control opens by its name.
+class MemoryCopy {
+ public:
+  MemoryCopy(const std::string& of, const platform::TFileBlock& block)
+      : fd_(memfd_create("zoetra-input", MFD_CLOEXEC)) {
+    if (fd_ < 0) throw platform::EReadError("Cannot read file \"" + of + "\": " + std::strerror(errno));
+    const auto size = static_cast<std::size_t>(block.size);
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = write(fd_, block.bytes.get() + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int error = n < 0 ? errno : ENOSPC;
+        close(fd_);
+        throw platform::EOutOfMemory("Out of memory reading \"" + of + "\": " + std::strerror(error));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ~MemoryCopy() { close(fd_); }
+  MemoryCopy(const MemoryCopy&) = delete;
+  MemoryCopy& operator=(const MemoryCopy&) = delete;
+  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  int fd_;
+};
+
+// The cause of the first write to standard output that failed; 0 while
+// every one went through.
+int g_writeError = 0;
+
+void NoteWriteError() {
+  if (g_writeError == 0) g_writeError = errno != 0 ? errno : EIO;
 }
 
 }  // namespace
+
+bool Print(const char* format, ...) {
+  if (g_writeError != 0) return false;
+  std::va_list args;
+  va_start(args, format);
+  errno = 0;
+  const int written = std::vprintf(format, args);
+  va_end(args);
+  if (written >= 0) return true;
+  NoteWriteError();
+  return false;
+}
+
+bool FlushOutput() {
+  if (g_writeError != 0) return false;
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  NoteWriteError();
+  return false;
+}
+
+int EndOutput(const CommandSpec& cmd, int code) {
+  if (FlushOutput()) return code;
+  return Fail(cmd, std::string("cannot write to standard output: ") + std::strerror(g_writeError));
+}
+
+std::string InputPath(const std::string& file) { return file == "-" ? "/dev/stdin" : file; }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -124,18 +193,28 @@ bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
   return true;
 }
 
-std::optional<FlicFile> ReadFlic(const std::string& path, std::string* error) {
+std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error) {
   FlicFile file;
-  file.path = path;
+  file.path = InputPath(name);
+  file.source = file.path;
   try {
-    file.bytes = ReadWholeFile(path);
+    platform::TFileStream stream(file.path, platform::fmOpenRead);
+    file.block = ReadFlicBytes(stream);
+    if (stream.IsStream()) {
+      auto copy = std::make_shared<const MemoryCopy>(file.path, file.block);
+      file.source = copy->Path();
+      file.copy = copy;
+    }
+  } catch (const std::bad_alloc&) {
+    *error = "Out of memory reading " + Quoted(file.path);
+    return std::nullopt;
   } catch (const std::exception& e) {
     *error = e.what();
     return std::nullopt;
   }
-  file.report = tools::ReportFile(file.bytes.data(), file.bytes.size());
+  file.report = tools::ReportFile(file.block.bytes.get(), static_cast<std::size_t>(file.block.size));
   if (!file.report.isFlic) {
-    *error = Quoted(path) + ": " + file.report.notFlic;
+    *error = Quoted(file.path) + ": " + file.report.notFlic;
     return std::nullopt;
   }
   return file;
@@ -156,8 +235,12 @@ bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file) {
 }
 
 void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file) {
-  if (!file.report.Damaged()) return;
-  Warn(cmd, Quoted(file.path) + " is damaged: " + file.report.damage.front() +
+  WarnIfDamaged(cmd, file.path, file.report);
+}
+
+void WarnIfDamaged(const CommandSpec& cmd, const std::string& path, const tools::FileReport& report) {
+  if (!report.Damaged()) return;
+  Warn(cmd, Quoted(path) + " is damaged: " + report.damage.front() +
                 " (zoetra info lists all damage)");
 }
 
@@ -177,18 +260,32 @@ bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& pa
   return true;
 }
 
+namespace {
+
+std::string PictureSize(const TZoetra& player) {
+  return std::to_string(player.GetFlicWidth()) + " x " + std::to_string(player.GetFlicHeight());
+}
+
+}  // namespace
+
 bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player) {
-  const std::string size =
-      std::to_string(player.GetFlicWidth()) + " x " + std::to_string(player.GetFlicHeight());
   if (player.GetFlicWidth() == 0 || player.GetFlicHeight() == 0) {
-    Fail(cmd, Quoted(player.FileName) + ": a " + size + " picture has no pixels");
+    Fail(cmd, Quoted(player.FileName) + ": a " + PictureSize(player) + " picture has no pixels");
     return false;
   }
-  if (player.GetSurface().Pixels() == nullptr) {
-    Fail(cmd, Quoted(player.FileName) + ": a " + size + " picture is too large for the surface to hold");
-    return false;
+  return CheckSurfaceHolds(cmd, player);
+}
+
+// Open raises the stand-in's error when memory for the picture cannot be
+// had, so a picture with pixels and no bitmap is one the surface refuses.
+bool CheckSurfaceHolds(const CommandSpec& cmd, const TZoetra& player) {
+  if (player.GetFlicWidth() == 0 || player.GetFlicHeight() == 0 ||
+      player.GetSurface().Pixels() != nullptr) {
+    return true;
   }
-  return true;
+  Fail(cmd, Quoted(player.FileName) + ": a " + PictureSize(player) +
+                " picture is too large for the surface to hold");
+  return false;
 }
 
 bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std::string& name) {

@@ -36,9 +36,12 @@ void PrintUsage(std::FILE* out) {
   }
   std::fprintf(out,
                "  %-10s %s\n\n"
-               "zoetra COMMAND --help tells more about a command.\n",
+               "FILE - reads standard input. zoetra COMMAND --help tells more about a command.\n",
                "help", "help on a command: zoetra help COMMAND");
 }
+
+// What help writes is output too: one that cannot be written says so.
+const app::CommandSpec kHelpSpec = {"help", "", "", "", {}, 0, 1};
 
 int Help(const std::vector<std::string>& args) {
   if (args.empty()) {
@@ -64,7 +67,9 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
-  if (name == "--help" || name == "-h" || name == "help") return Help(args);
+  if (name == "--help" || name == "-h" || name == "help") {
+    return app::EndOutput(kHelpSpec, Help(args));
+  }
 
   const app::Command* command = FindCommand(name);
   if (!command) {
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
   }
   app::Arguments parsed;
   const int result = app::ParseArguments(command->cmd, args, &parsed);
-  if (result != app::kParsed) return result;
-  return command->run(command->cmd, parsed);
+  if (result != app::kParsed) return app::EndOutput(command->cmd, result);
+  // Every command's output is checked once more at the end.
+  return app::EndOutput(command->cmd, command->run(command->cmd, parsed));
 }

@@ -5,8 +5,10 @@
 // instead of the suite; the deadline is generous, as no test times anything.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,12 +77,21 @@ inline void Drain(int fd, std::string* into, bool* open) {
 // Environment variables to set for the program (an empty value unsets).
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// Where the program's standard input and output go, and how much memory it
+// may have.
+struct RunOptions {
+  int input = -1;            // a descriptor for standard input (-1: the tests')
+  std::string output;        // a file for standard output ("": a pipe, read into out)
+  long long addressSpace = 0;  // bytes of address space (0: no limit)
+};
+
 // Starts `timeout 60 zoetra ARGS...` with its output on pipes. onOutput is
 // called with the standard output so far whenever more of it arrives, and
 // with the child's pid, so a test can signal it; it returns nothing.
 inline RunResult RunZoetra(const std::vector<std::string>& args,
                            const std::function<void(const std::string&, pid_t)>& onOutput = {},
-                           const Environment& env = {}) {
+                           const Environment& env = {},
+                           const RunOptions& options = {}) {
   RunResult result;
   if (!std::filesystem::exists(ZoetraPath())) {
     ADD_FAILURE() << ZoetraPath() << " is missing: build the zoetra program (target zoetra_app)";
@@ -105,6 +116,18 @@ inline RunResult RunZoetra(const std::vector<std::string>& args,
   if (pid == 0) {
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
+    if (options.input >= 0) dup2(options.input, 0);
+    if (!options.output.empty()) {
+      const int out = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0) _exit(126);
+      dup2(out, 1);
+      close(out);
+    }
+    if (options.addressSpace > 0) {
+      const auto bytes = static_cast<rlim_t>(options.addressSpace);
+      const rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     close(outPipe[0]);
     close(outPipe[1]);
     close(errPipe[0]);
