@@ -1,15 +1,17 @@
 // libFuzzer harness: opens its input as a FLIC file and renders two loops.
 // The input reaches the control as a real file (an in-memory file named
-// through /proc/self/fd), so the whole road from the header read on runs.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// through /proc/self/fd), so the whole road from the header read on runs;
+// and, when a pipe can hold it, through a pipe too, which must give the
+// control the same bytes, or be refused after a header without a picture.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Zoetra/Zoetra.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
@@ -18,31 +20,47 @@ namespace {
 // decoders. Work per frame is what this bounds.
 constexpr int kMaxRendersPerInput = 2000;
 
+// Opens path; false when the stand-in's error came instead.
+bool OpenFile(TZoetra& player, const std::string& path) {
+  player.FileName = path;
+  try {
+    player.Open();
+  } catch (const platform::Exception&) {
+    return false;
+  }
+  return true;
+}
+
+// The pipe's road gives the control what the file's gives.
+void CheckPipeRoad(const TZoetra& fromFile, bool fileOpened, const std::uint8_t* data,
+                   std::size_t size) {
+  const fuzzinput::Pipe pipe(data, size);
+  if (!pipe.Ok()) return;
+  TZoetra player(nullptr);
+  const bool opened = OpenFile(player, pipe.Path());
+  // Header bytes the input does not have read as 0.
+  const auto byte = [&](std::size_t at) -> unsigned { return at < size ? data[at] : 0; };
+  const bool picture = (byte(8) | byte(9)) != 0 && (byte(10) | byte(11)) != 0;
+  if (opened != (fileOpened && picture)) std::abort();
+  if (!opened) return;
+  if (player.GetFileSize() != fromFile.GetFileSize() ||
+      std::memcmp(player.FileData(), fromFile.FileData(),
+                  static_cast<std::size_t>(player.GetFileSize())) != 0) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = memfd_create("flic", 0);
-  if (fd < 0) return 0;
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-
-  {
-    TZoetra player(nullptr);
-    player.FileName = "/proc/self/fd/" + std::to_string(fd);
-    try {
-      player.Open();
-    } catch (const platform::Exception&) {
-      close(fd);
-      return 0;
-    }
-    const int renders = std::min(2 * int{player.GetFlicFrames()}, kMaxRendersPerInput);
-    for (int i = 0; i < renders; ++i) player.Step();
-    player.Close();
-  }
-  close(fd);
+  const fuzzinput::MemoryFile file(data, size);
+  if (!file.Ok()) return 0;
+  TZoetra player(nullptr);
+  const bool opened = OpenFile(player, file.Path());
+  CheckPipeRoad(player, opened, data, size);
+  if (!opened) return 0;
+  const int renders = std::min(2 * int{player.GetFlicFrames()}, kMaxRendersPerInput);
+  for (int i = 0; i < renders; ++i) player.Step();
+  player.Close();
   return 0;
 }
