@@ -191,8 +191,12 @@ TEST(Pictures, OfNoPixelsAreDigestedAndBenched) {
     ASSERT_EQ(lines.size(), 3u) << digests.out;
     for (const std::string& line : lines) EXPECT_NE(line.find(kEmptyMd5), std::string::npos) << line;
 
-    const RunResult bench = RunZoetra({"bench", file.path(), "--loops", "2"});
-    EXPECT_EQ(bench.exitCode, 0) << bench.err;
+    for (const char* paint : {"", "--paint"}) {
+      std::vector<std::string> args = {"bench", file.path(), "--loops", "2"};
+      if (*paint) args.push_back(paint);
+      const RunResult bench = RunZoetra(args);
+      EXPECT_EQ(bench.exitCode, 0) << paint << " " << bench.err;
+    }
     // Play warns of the damage such a header is, then refuses the picture.
     const RunResult play = RunZoetra({"play", "--headless", file.path(), "--loops", "1", "--speed", "0"});
     EXPECT_EQ(play.exitCode, 1);
