@@ -18,6 +18,7 @@ using platform::LoadWord;
 
 class TBufferReader {
  public:
+  static constexpr bool kChecked = true;
   TBufferReader(const std::uint8_t* buffer, std::int32_t size,
                 std::int32_t& cursor)
       : buffer_(buffer), size_(size), cursor_(cursor) {
@@ -55,11 +56,50 @@ class TBufferReader {
   }
   bool Skip(std::int32_t count) { return Bytes(count) != nullptr; }
 
+  // Where the next bytes lie when at least `count` are left (for a
+  // TTrustedReader over them), else nullptr; reads nothing.
+  const std::uint8_t* Reserve(std::int64_t count) const {
+    return failed_ || count > size_ - cursor_ ? nullptr : buffer_ + cursor_;
+  }
+  // Moves on to where a TTrustedReader that began at Reserve stopped.
+  void MoveTo(const std::uint8_t* at) { cursor_ = static_cast<std::int32_t>(at - buffer_); }
+
  private:
   const std::uint8_t* buffer_;
   std::int32_t size_;
   std::int32_t& cursor_;
   bool failed_ = false;
+};
+
+// Reads as TBufferReader does, over bytes that its caller made sure are
+// there (TBufferReader::Reserve for the most a stretch can read): no check
+// a read, so a hot loop keeps its position in a register.
+class TTrustedReader {
+ public:
+  static constexpr bool kChecked = false;
+  explicit TTrustedReader(const std::uint8_t* at) : at_(at) {}
+
+  bool Byte(std::uint8_t& value) {
+    value = *at_++;
+    return true;
+  }
+  bool SignedByte(std::int8_t& value) {
+    value = static_cast<std::int8_t>(*at_++);
+    return true;
+  }
+  const std::uint8_t* Bytes(std::int32_t count) {
+    const std::uint8_t* p = at_;
+    at_ += count;
+    return p;
+  }
+  bool Skip(std::int32_t count) {
+    at_ += count;
+    return true;
+  }
+  const std::uint8_t* Position() const { return at_; }
+
+ private:
+  const std::uint8_t* at_;
 };
 
 }  // namespace zoetra::detail

@@ -115,27 +115,36 @@ TGrammarEnd ReadFliCopyChunk(TBufferReader& in, std::int32_t width, std::int32_t
   return TGrammarEnd::Done;
 }
 
+// A read that came back empty; only a checked reader's can.
+template <class Reader>
+bool Missing(const std::uint8_t* bytes) {
+  if constexpr (Reader::kChecked) {
+    return bytes == nullptr;
+  } else {
+    return false;
+  }
+}
+
 // The packets of one delta line: a column skip, then a signed count;
 // positive counts are literals of count units, negative ones one unit
 // repeated -count times. A unit is a byte (DELTA_FLI) or a word of two
 // pixels, the low byte on the left (DELTA_FLC).
-template <int Unit, class Sink>
-TGrammarEnd ReadDeltaPackets(TBufferReader& in, std::int32_t y, std::int32_t packets,
-                             Sink& sink) {
+template <int Unit, class Reader, class Sink>
+TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Sink& sink) {
   std::int32_t x = 0;
   for (std::int32_t p = 0; p < packets; ++p) {
     const std::uint8_t* header = in.Bytes(2);
-    if (header == nullptr) return TGrammarEnd::DataEnds;
+    if (Missing<Reader>(header)) return TGrammarEnd::DataEnds;
     x += header[0];
     const std::int32_t count = static_cast<std::int8_t>(header[1]);
     if (count > 0) {
       const std::uint8_t* literal = in.Bytes(Unit * count);
-      if (literal == nullptr) return TGrammarEnd::DataEnds;
+      if (Missing<Reader>(literal)) return TGrammarEnd::DataEnds;
       sink.Literal(x, literal, Unit * count);
       x += Unit * count;
     } else if (count < 0) {
       const std::uint8_t* unit = in.Bytes(Unit);
-      if (unit == nullptr) return TGrammarEnd::DataEnds;
+      if (Missing<Reader>(unit)) return TGrammarEnd::DataEnds;
       if constexpr (Unit == 1) {
         sink.Run(x, unit[0], -count);
       } else {
@@ -148,6 +157,23 @@ TGrammarEnd ReadDeltaPackets(TBufferReader& in, std::int32_t y, std::int32_t pac
     if (!sink.PacketEnd(y, x)) return TGrammarEnd::Stopped;
   }
   return TGrammarEnd::Done;
+}
+
+// A line whose packets all fit in what is left, each at its longest (two
+// header bytes and 127 units), is read with no check a read; only a line
+// near the end of the data goes through the checked reader. Both read the
+// same packets alike.
+template <int Unit, class Sink>
+TGrammarEnd ReadDeltaPackets(TBufferReader& in, std::int32_t y, std::int32_t packets,
+                             Sink& sink) {
+  constexpr std::int64_t kLongestPacket = 2 + 127 * Unit;
+  if (const std::uint8_t* at = in.Reserve(std::int64_t{packets} * kLongestPacket)) {
+    TTrustedReader trusted(at);
+    const TGrammarEnd end = DeltaPackets<Unit>(trusted, y, packets, sink);
+    in.MoveTo(trusted.Position());
+    return end;
+  }
+  return DeltaPackets<Unit>(in, y, packets, sink);
 }
 
 // DELTA_FLI: the first changed line, a count of lines that follow one after

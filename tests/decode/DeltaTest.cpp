@@ -389,3 +389,80 @@ TEST_F(DeltaTest, FlcCutShortStopsWith772AndKeepsEarlierLines) {
 }
 
 }  // namespace
+
+namespace {
+
+using flicwriter::Image;
+
+// A picture after `before` with changes of every kind the delta packets
+// carry: short and long literals, short and long runs (past 128, so a run
+// takes several packets), gaps past 255 pixels (skip-only packets), and
+// lines left alone.
+Image Changed(const Image& before, unsigned seed) {
+  Image after = before;
+  unsigned state = seed;
+  const auto next = [&](int low, int high) {
+    state = state * 1664525u + 1013904223u;
+    return low + static_cast<int>((state >> 8) % static_cast<unsigned>(high - low + 1));
+  };
+  for (int y = 0; y < after.height; ++y) {
+    if (next(0, 5) == 0) continue;
+    for (int x = next(0, 300); x < after.width; x += next(1, y % 7 == 0 ? 400 : 12)) {
+      const int n = next(0, 9) == 0 ? next(100, 300) : next(1, 9);
+      const bool run = next(0, 1) == 1;
+      const auto value = static_cast<std::uint8_t>(next(0, 255));
+      for (int i = 0; i < n && x < after.width; ++i, ++x)
+        after.at(x, y) = run ? value : static_cast<std::uint8_t>(before.at(x, y) + 1 + i);
+    }
+  }
+  return after;
+}
+
+}  // namespace
+
+// A line is read without a check a read when all its packets fit in what
+// is left of the data, and through the checked reader near the end: with
+// the chunk alone in the buffer (its last lines checked) and with plenty
+// after it (every line unchecked) every delta draws the same picture, the
+// one it was made for, and leaves the cursor at the chunk's end.
+TEST_F(DeltaTest, LinesReadWithAndWithoutChecksDrawTheSame) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{320, 40}, Case{641, 33}, Case{1920, 12}}) {
+    for (const bool flc : {false, true}) {
+      for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (flc ? " FLC" : " FLI")
+                                        << " seed " << seed);
+        const Image before = Pattern(c.width, c.height, static_cast<int>(seed));
+        const Image after = Changed(before, seed);
+        const flicwriter::Chunk chunk = flc ? flicwriter::Chunk::DeltaFlcFrom(before, after)
+                                            : flicwriter::Chunk::DeltaFliFrom(before, after);
+        for (const size_t tail : {size_t{0}, size_t{1} << 20}) {
+          SCOPED_TRACE(tail ? "plenty after the chunk" : "the chunk alone");
+          Picture(c.width, c.height);
+          for (int y = 0; y < c.height; ++y)
+            std::memcpy(in.Surface->Pixels() +
+                            static_cast<std::ptrdiff_t>(c.height - 1 - y) * in.Surface->Stride(),
+                        before.pixels.data() + static_cast<std::ptrdiff_t>(y) * c.width,
+                        static_cast<size_t>(c.width));
+          Bytes data = chunk.data;
+          data.resize(data.size() + tail, 0xA5);
+          ChunkData(data);
+          if (flc) {
+            in.DecodeSS2Chunk();
+          } else {
+            in.DecodeLCChunk();
+          }
+          EXPECT_EQ(player.ErrorCode, 0);
+          const std::int32_t end = 6 + static_cast<std::int32_t>(chunk.data.size());
+          EXPECT_EQ(flc ? in.WordCursor : in.ByteCursor, end);
+          for (int y = 0; y < c.height; ++y) {
+            const auto line = after.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width;
+            ASSERT_EQ(Line(y), Bytes(line, line + c.width)) << "line " << y;
+          }
+        }
+      }
+    }
+  }
+}
