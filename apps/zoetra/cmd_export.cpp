@@ -341,8 +341,14 @@ class Exporter {
       if (frame > 1) player_.RenderNextFrame();
       if (frame < plan_.range.first) continue;
       if (InterruptGuard::Interrupted()) return Interrupted();
-      Job job{frame, false, std::make_shared<const IndexedPicture>(tools::CopyPicture(player_))};
-      if (previous && *job.picture == *previous) job = Job{frame, true, previous};
+      // A frame that drew no row and changed no colour is the one before,
+      // known without copying the picture; one that drew is compared.
+      const bool untouched = previous && player_.GetFrameRows().Empty() &&
+                             !player_.GetFramePaletteChanged();
+      Job job = untouched ? Job{frame, true, previous}
+                          : Job{frame, false, std::make_shared<const IndexedPicture>(
+                                                  tools::CopyPicture(player_))};
+      if (!untouched && previous && *job.picture == *previous) job = Job{frame, true, previous};
       if (!TakeResults(false)) return kExitError;
       pool_.Submit(sink_.Encode(job, frame == plan_.range.first ? Picture{} : previous));
       jobs_.push_back(job);
