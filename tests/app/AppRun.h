@@ -85,6 +85,23 @@ struct RunOptions {
   long long addressSpace = 0;  // bytes of address space (0: no limit)
 };
 
+// The command line `before... zoetra args...`, and the same as an
+// execv argument vector (pointing into argv, ended by a null pointer).
+inline std::vector<std::string> ZoetraArgv(const std::vector<std::string>& args,
+                                           const std::vector<std::string>& before = {}) {
+  std::vector<std::string> argv = before;
+  argv.push_back(ZoetraPath());
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+inline std::vector<char*> CArgv(std::vector<std::string>& argv) {
+  std::vector<char*> cargv;
+  for (std::string& arg : argv) cargv.push_back(arg.data());
+  cargv.push_back(nullptr);
+  return cargv;
+}
+
 // Starts `timeout 60 zoetra ARGS...` with its output on pipes. onOutput is
 // called with the standard output so far whenever more of it arrives, and
 // with the child's pid, so a test can signal it; it returns nothing.
@@ -105,12 +122,8 @@ inline RunResult RunZoetra(const std::vector<std::string>& args,
     close(outPipe[1]);
     return result;
   }
-  const std::string program = ZoetraPath();
-  std::vector<std::string> argv = {"timeout", "60", program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& arg : argv) cargv.push_back(arg.data());
-  cargv.push_back(nullptr);
+  std::vector<std::string> argv = ZoetraArgv(args, {"timeout", "60"});
+  std::vector<char*> cargv = CArgv(argv);
 
   const pid_t pid = fork();
   if (pid == 0) {

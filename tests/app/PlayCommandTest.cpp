@@ -116,20 +116,6 @@ TEST(PlayCommand, CtrlCStopsPlayCleanly) {
   EXPECT_EQ(stopped, "stopped at " + lines.back());
 }
 
-// Four frames and the ring frame, the third frame's one chunk claiming
-// far more bytes than the file has: damaged, and it opens.
-flicwriter::Bytes DamagedFourFrames() {
-  flicwriter::FlicWriter writer(8, 4);
-  writer.AddImageFrame(flicwriter::Image(8, 4, 1));
-  writer.AddImageFrame(flicwriter::Image(8, 4, 2));
-  flicwriter::Chunk black = flicwriter::Chunk::Black();
-  black.sizeOverride = 1 << 20;
-  writer.AddFrame({black});
-  writer.AddImageFrame(flicwriter::Image(8, 4, 3));
-  writer.AddRingFrame();
-  return writer.Build();
-}
-
 // The first "damage: " line of `zoetra info FILE`.
 std::string FirstDamageOfInfo(const std::string& file) {
   for (const std::string& line : Lines(RunZoetra({"info", file}).out))
@@ -138,7 +124,7 @@ std::string FirstDamageOfInfo(const std::string& file) {
 }
 
 TEST(PlayCommand, PlaysADamagedFileAfterOneWarningInTheWordsOfInfo) {
-  const testsupport::TempFile fixture(DamagedFourFrames());
+  const testsupport::TempFile fixture(testsupport::DamagedFourFrames(8, 4));
   std::vector<std::string> files = {fixture.path()};
   const std::string samples = testsupport::SamplesDir();
   if (!samples.empty()) files.push_back(samples + "/malformed/oob-02r00.fli");

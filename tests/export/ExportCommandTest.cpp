@@ -544,11 +544,8 @@ TEST(ExportCommand, OffATerminalOnlyTheClosingLine) {
 // /dev/null; inChild runs in the child before the program starts. The
 // child is killed after 60 s, so no hang outlives the test.
 pid_t Spawn(const std::vector<std::string>& args, int errFd, void (*inChild)() = nullptr) {
-  std::vector<std::string> argv = {apptest::ZoetraPath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& arg : argv) cargv.push_back(arg.data());
-  cargv.push_back(nullptr);
+  std::vector<std::string> argv = apptest::ZoetraArgv(args);
+  std::vector<char*> cargv = apptest::CArgv(argv);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(errFd, 2);

@@ -112,6 +112,18 @@ Image Pattern(int width, int height, int seed) {
   return image;
 }
 
+Bytes DamagedFourFrames(int width, int height) {
+  flicwriter::FlicWriter writer(width, height);
+  writer.AddImageFrame(Image(width, height, 1));
+  writer.AddImageFrame(Image(width, height, 2));
+  flicwriter::Chunk black = flicwriter::Chunk::Black();
+  black.sizeOverride = 1 << 20;
+  writer.AddFrame({black});
+  writer.AddImageFrame(Image(width, height, 3));
+  writer.AddRingFrame();
+  return writer.Build();
+}
+
 bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (!done()) {

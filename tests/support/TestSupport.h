@@ -57,6 +57,10 @@ void Poke32(Bytes& bytes, std::size_t at, std::uint32_t value);
 // skips as well as literals.
 Image Pattern(int width, int height, int seed = 0);
 
+// Four frames and the ring frame, the third frame's one chunk claiming far
+// more bytes than the file has: damaged, and it opens.
+Bytes DamagedFourFrames(int width, int height);
+
 // How long a test waits for what it checks before it gives up.
 constexpr std::chrono::seconds kDeadline{20};
 

@@ -82,20 +82,6 @@ Picture WithOverlay(const std::string& path, int n, const app::OverlayState& sta
   return picture;
 }
 
-// Four frames and the ring frame, 64 x 40, the third frame's one chunk
-// claiming far more bytes than the file has: damaged, and it opens.
-flicwriter::Bytes DamagedFourFrames() {
-  flicwriter::FlicWriter writer(64, 40);
-  writer.AddImageFrame(flicwriter::Image(64, 40, 1));
-  writer.AddImageFrame(flicwriter::Image(64, 40, 2));
-  flicwriter::Chunk black = flicwriter::Chunk::Black();
-  black.sizeOverride = 1 << 20;
-  writer.AddFrame({black});
-  writer.AddImageFrame(flicwriter::Image(64, 40, 3));
-  writer.AddRingFrame();
-  return writer.Build();
-}
-
 bool Same(const std::optional<Picture>& shown, const Picture& expected) {
   std::string ignored;
   return shown && CountDifferences(*shown, expected, &ignored) == 0;
@@ -464,9 +450,9 @@ TEST_F(Player, WithoutAFileItPlaysTheDemo) {
 }
 
 TEST_F(Player, AMissingFileIsRefusedAndADamagedOnePlaysAfterOneWarning) {
-  const testsupport::TempFile damaged(DamagedFourFrames());
-  const tools::FileReport report = tools::ReportFile(DamagedFourFrames().data(),
-                                                     DamagedFourFrames().size());
+  const testsupport::Bytes bytes = testsupport::DamagedFourFrames(64, 40);
+  const testsupport::TempFile damaged(bytes);
+  const tools::FileReport report = tools::ReportFile(bytes.data(), bytes.size());
   ASSERT_TRUE(report.Damaged()) << "the fixture is not damaged";
   struct Case {
     const char* what;
