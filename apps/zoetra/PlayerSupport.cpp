@@ -22,10 +22,10 @@
 namespace app {
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+extern "C" void OnInterrupt(int signal) { g_signal.store(signal); }
 
 // Where the module may be, in the order tried.
 std::vector<std::string> SdlModuleFiles() {
@@ -49,16 +49,20 @@ std::vector<std::string> SdlModuleFiles() {
 }  // namespace
 
 InterruptGuard::InterruptGuard() {
-  g_interrupted.store(false);
+  g_signal.store(0);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previous_);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous_[i]);
 }
 
-InterruptGuard::~InterruptGuard() { sigaction(SIGINT, &previous_, nullptr); }
+InterruptGuard::~InterruptGuard() {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+}
 
-bool InterruptGuard::Interrupted() { return g_interrupted.load(); }
+bool InterruptGuard::Interrupted() { return g_signal.load() != 0; }
+
+int InterruptGuard::Signal() { return g_signal.load(); }
 
 MessageWindow::MessageWindow() : handle_(platform::CreateMessageWindow()) {}
 

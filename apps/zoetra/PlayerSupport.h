@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,9 @@ struct SdlBackends;
 
 namespace app {
 
-// While it lives, SIGINT (Ctrl-C) only sets a flag that the UI loop reads,
-// so play is stopped through the control, on the UI thread.
+// While it lives, SIGINT (Ctrl-C), SIGTERM and SIGHUP only set a flag that
+// the UI loop reads, so play is stopped through the control, on the UI
+// thread, and an export removes its temporary file before it exits.
 class InterruptGuard {
  public:
   InterruptGuard();
@@ -29,9 +31,13 @@ class InterruptGuard {
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
   static bool Interrupted();
+  // The signal that interrupted (0: none): a program that ends because of
+  // it exits with 128 plus this number, as a shell expects.
+  static int Signal();
 
  private:
-  struct sigaction previous_ {};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(kSignals)] {};
 };
 
 // A message-only window for the control's "Zoetra Notify" and "Zoetra Stop".

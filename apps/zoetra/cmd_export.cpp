@@ -40,7 +40,6 @@ namespace fs = std::filesystem;
 using tools::IndexedPicture;
 using Picture = std::shared_ptr<const IndexedPicture>;
 
-constexpr int kExitInterrupted = 130;
 // Frames held in the pool at once: enough to keep every thread busy, and no
 // more than about this many bytes of copies.
 constexpr std::int64_t kHeldBytes = std::int64_t{256} << 20;
@@ -405,7 +404,7 @@ class Exporter {
     const std::string kept = plan_.gif ? Quoted(plan_.out) + " not written"
                                        : FrameCount(progress_.Done()) + " written, each whole";
     Fail(cmd_, "interrupted; " + kept);
-    return kExitInterrupted;
+    return 128 + InterruptGuard::Signal();
   }
 
   const CommandSpec& cmd_;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -684,26 +685,30 @@ TEST(ExportCommand, AnInterruptedExportLeavesOnlyWholeFrames) {
     writer.AddImageFrame(image);
   }
   const testsupport::TempFile flic(writer.AddRingFrame().Build());
-  apptest::TempDir dir;
-  ErrPipe err;
-  const pid_t pid = err.Start({"export", flic.path(), dir.path(), "--threads", "1"});
-  // Waits for the first frame's file, then interrupts.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(dir.path() + "/" + DefaultName(1)) && std::chrono::steady_clock::now() < deadline) {
-    usleep(1000);
-  }
-  kill(pid, SIGINT);
-  const std::string said = err.Read();
-  ASSERT_EQ(ExitStatus(pid), 130) << said;
-  const std::set<std::string> names = FileNames(dir.path());
-  ASSERT_EQ(apptest::Lines(said).size(), 1u) << said;
-  const std::string count = std::to_string(names.size()) + (names.size() == 1 ? " frame" : " frames");
-  EXPECT_NE(said.find("interrupted; " + count + " written, each whole"), std::string::npos)
-      << said;
-  EXPECT_LT(names.size(), 1000u);
-  for (const std::string& name : names) {
-    EXPECT_EQ(name.rfind("frame-", 0), 0u) << name;  // no temporary file left
-    EXPECT_TRUE(apptest::ReadPng(dir.path() + "/" + name).ok) << name;
+  // Ctrl-C, and the signal a service manager or `kill` sends.
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    apptest::TempDir dir;
+    ErrPipe err;
+    const pid_t pid = err.Start({"export", flic.path(), dir.path(), "--threads", "1"});
+    // Waits for the first frame's file, then interrupts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(dir.path() + "/" + DefaultName(1)) && std::chrono::steady_clock::now() < deadline) {
+      usleep(1000);
+    }
+    kill(pid, signal);
+    const std::string said = err.Read();
+    ASSERT_EQ(ExitStatus(pid), 128 + signal) << said;
+    const std::set<std::string> names = FileNames(dir.path());  // hidden ones too
+    ASSERT_EQ(apptest::Lines(said).size(), 1u) << said;
+    const std::string count = std::to_string(names.size()) + (names.size() == 1 ? " frame" : " frames");
+    EXPECT_NE(said.find("interrupted; " + count + " written, each whole"), std::string::npos)
+        << said;
+    EXPECT_LT(names.size(), 1000u);
+    for (const std::string& name : names) {
+      EXPECT_EQ(name.rfind("frame-", 0), 0u) << name;  // no temporary file left
+      EXPECT_TRUE(apptest::ReadPng(dir.path() + "/" + name).ok) << name;
+    }
   }
 }
 
