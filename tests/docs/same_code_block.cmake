@@ -1,0 +1,67 @@
+# cmake -DDOC=README.md -DHEADING=Embedding -DSOURCE=main.cpp -P same_code_block.cmake
+#
+# The section "## HEADING" of DOC holds one ```cpp block, and that block is
+# SOURCE byte for byte (the file ends with the block's last line and its
+# newline). Fails naming the first line where they part.
+foreach(var DOC HEADING SOURCE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "same_code_block: ${var} is not given")
+  endif()
+endforeach()
+file(READ "${DOC}" doc)
+file(READ "${SOURCE}" source)
+
+string(FIND "${doc}" "\n## ${HEADING}\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${DOC}: no section \"## ${HEADING}\"")
+endif()
+math(EXPR start "${start} + 1")
+string(SUBSTRING "${doc}" ${start} -1 section)
+# The section ends at the next heading of its level.
+string(FIND "${section}" "\n## " end)
+if(NOT end EQUAL -1)
+  string(SUBSTRING "${section}" 0 ${end} section)
+endif()
+
+set(fence "```cpp\n")
+string(FIND "${section}" "${fence}" open)
+if(open EQUAL -1)
+  message(FATAL_ERROR "${DOC}: section \"${HEADING}\" has no ```cpp block")
+endif()
+string(LENGTH "${fence}" fence_length)
+math(EXPR open "${open} + ${fence_length}")
+string(SUBSTRING "${section}" ${open} -1 rest)
+string(FIND "${rest}" "\n```" close)
+if(close EQUAL -1)
+  message(FATAL_ERROR "${DOC}: the ```cpp block of \"${HEADING}\" is not closed")
+endif()
+math(EXPR close "${close} + 1")
+string(SUBSTRING "${rest}" 0 ${close} block)
+string(SUBSTRING "${rest}" ${close} -1 after)
+string(FIND "${after}" "${fence}" another)
+if(NOT another EQUAL -1)
+  message(FATAL_ERROR "${DOC}: section \"${HEADING}\" has more than one ```cpp block")
+endif()
+
+if(NOT block STREQUAL source)
+  # The first line where they part, for the message.
+  string(LENGTH "${block}" block_length)
+  string(LENGTH "${source}" source_length)
+  set(line 1)
+  set(at 0)
+  while(at LESS block_length AND at LESS source_length)
+    string(SUBSTRING "${block}" ${at} 1 a)
+    string(SUBSTRING "${source}" ${at} 1 b)
+    if(NOT a STREQUAL b)
+      break()
+    endif()
+    if(a STREQUAL "\n")
+      math(EXPR line "${line} + 1")
+    endif()
+    math(EXPR at "${at} + 1")
+  endwhile()
+  message(FATAL_ERROR
+    "${DOC}: the ```cpp block of \"${HEADING}\" is not ${SOURCE}: they part at line ${line} "
+    "of the block (${block_length} bytes in the block, ${source_length} in the file)")
+endif()
+message(STATUS "${DOC} \"${HEADING}\": the ```cpp block is ${SOURCE}")
