@@ -118,16 +118,28 @@ inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
   if (x >= width) return;
   const std::int32_t bytes = std::min(2 * count, width - x);
   std::uint8_t* out = pixels + x;
-  if (first == second) {
-    FillBytes(out, first, bytes);
-    return;
+  // The pair in every 16 bits (little-endian: first at the lower address).
+  const std::uint64_t p8 = (first | std::uint64_t{second} << 8) * 0x0001000100010001ull;
+  const auto put = [&](std::int32_t at, auto word) {
+    std::memcpy(out + at, &word, sizeof word);
+  };
+  // Moves at even offsets, the last overlapping the one before, so that no
+  // pair straddles one; a run clipped at the row's end may leave an odd
+  // last byte, which is a first.
+  const std::int32_t even = bytes & ~1;
+  if (even >= 16) {
+    for (std::int32_t i = 0; i < even - 16; i += 16) put(i, Bytes16{p8, p8});
+    put(even - 16, Bytes16{p8, p8});
+  } else if (even >= 8) {
+    put(0, p8);
+    put(even - 8, p8);
+  } else if (even >= 4) {
+    put(0, static_cast<std::uint32_t>(p8));
+    put(even - 4, static_cast<std::uint32_t>(p8));
+  } else if (even == 2) {
+    put(0, static_cast<std::uint16_t>(p8));
   }
-  // Eight bytes a store; a pair never straddles a store because 8 is even.
-  const std::uint8_t pattern[8] = {first, second, first, second,
-                                   first, second, first, second};
-  std::int32_t i = 0;
-  for (; i + 8 <= bytes; i += 8) std::memcpy(out + i, pattern, 8);
-  for (; i < bytes; ++i) out[i] = (i & 1) ? second : first;
+  if (bytes & 1) out[bytes - 1] = first;
 }
 
 inline void TPixelTarget::CopyBytes(std::uint8_t* out, const std::uint8_t* in,
