@@ -1,6 +1,7 @@
 // Seams between the stand-in's own source files; not for hosts.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/types.h"
 
 namespace platform::internal {
@@ -10,8 +11,9 @@ namespace platform::internal {
 // PumpEvents. Safe from any thread. (threads.cpp)
 void NotifyUIWork();
 // Waits up to timeoutMs for NotifyUIWork, or returns at once when work was
-// announced since the last wait. (threads.cpp)
-bool WaitForUIWork(int timeoutMs);
+// announced since the last wait. (threads.cpp) Exported from a shared
+// build for the threads tests, which wait on it; hosts have no header for it.
+ZOETRA_API bool WaitForUIWork(int timeoutMs);
 
 // Where a window DC of the window draws: its top-level window, the window's
 // rectangle in the top-level window's client coordinates (the DC's origin),
