@@ -66,8 +66,12 @@ TEST_F(SdlDisplay, ServerShowsTheFirstFrameAndEveryDirectPaintAtOnce) {
   EXPECT_EQ(CountDifferences(*shown, ExpectedPicture(*player_), &where), 0)
       << "frame 2 is not on the server when Step returns:" << where;
 
+  // The title goes to the server on SDL's connection and is read on the
+  // test's own: the server may answer the read before it has taken the
+  // change, so the test waits for the title.
   form_->SetCaption("zoetra: frame 2");
-  EXPECT_EQ(x_->Title(window_), "zoetra: frame 2");
+  EXPECT_TRUE(PumpUntil([&] { return x_->Title(window_) == "zoetra: frame 2"; }))
+      << "the server's title is \"" << x_->Title(window_) << "\"";
 }
 
 // Every frame after the first is painted and presented as the rows it
