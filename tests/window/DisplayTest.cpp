@@ -118,19 +118,22 @@ TEST_F(SdlDisplay, ResizingTheWindowStretchesTheStretchableControl) {
       << form_->ClientWidth() << " x " << form_->ClientHeight();
   EXPECT_EQ(player_->Width(), 640);
   EXPECT_EQ(player_->Height(), 400);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // late exposes settle
 
-  std::optional<Picture> shown = Shown(640, 400);
-  ASSERT_TRUE(shown);
+  // The grown window is painted when its expose comes, which a busy server
+  // may send late: the test waits for the picture.
   const Picture frame = ExpectedPicture(*player_);
   Picture doubled;
   doubled.width = 640;
   doubled.height = 400;
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) doubled.pixels.push_back(frame.at(x / 2, y / 2));
-  std::string where;
-  EXPECT_EQ(CountDifferences(*shown, doubled, &where), 0)
-      << "the server does not show the picture doubled:" << where;
+  std::string where = " (nothing read)";
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::optional<Picture> shown = Shown(640, 400);
+    if (!shown) return false;
+    where.clear();
+    return CountDifferences(*shown, doubled, &where) == 0;
+  })) << "the server does not show the picture doubled:" << where;
 }
 
 // What the control hears, one line an event.
