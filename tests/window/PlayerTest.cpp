@@ -526,12 +526,13 @@ TEST_F(Player, PlaysItsSoundOrGoesOnWithoutIt) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, app::kExitOk) << "play did not go on to its end";
-    ASSERT_TRUE(soundtest::WaitForOutput(output, from, soundtest::BytesFor(0.8)));
-    const std::vector<std::int16_t> heard = soundtest::ReadSamples(output, from);
+    std::vector<std::int16_t> heard;
     if (c.heard) {
       EXPECT_EQ(err, "");
-      EXPECT_GE(soundtest::Find(heard, burst), 0) << "the sound's samples are not in the output";
+      EXPECT_GE(soundtest::WaitForSamples(output, from, burst, &heard), 0)
+          << "the sound's samples are not in the output";
     } else {
+      heard = soundtest::ListenOn(output, from, 0, 0.8);
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
       EXPECT_NE(err.find("zoetra-missing.wav"), std::string::npos) << err;
       EXPECT_NE(err.find(path), std::string::npos) << "the line does not name the file played";

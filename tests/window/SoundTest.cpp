@@ -28,15 +28,10 @@ class SdlSound : public ::testing::Test {
     if (output_.empty()) GTEST_SKIP() << "SDL's disk audio driver is not available: " << why;
   }
 
-  // Plays the file and returns the samples written from the call on, once
-  // `seconds` of them are there.
-  std::vector<std::int16_t> PlayAndListen(const std::string& path, double seconds,
-                                          BOOL* started = nullptr) {
-    const std::int64_t from = FileSize(output_);
-    const BOOL result = platform::PlaySound(path.c_str(), {}, platform::SND_ASYNC);
-    if (started) *started = result;
-    EXPECT_TRUE(WaitForOutput(output_, from, BytesFor(seconds))) << "the device stopped writing";
-    return ReadSamples(output_, from);
+  // Plays the file; *from is where the output stood at the call.
+  BOOL Play(const std::string& path, std::int64_t* from) {
+    *from = FileSize(output_);
+    return platform::PlaySound(path.c_str(), {}, platform::SND_ASYNC);
   }
 
   std::string output_;
@@ -45,11 +40,12 @@ class SdlSound : public ::testing::Test {
 TEST_F(SdlSound, PlaysTheSamplesOfTheWavFile) {
   const std::vector<std::int16_t> burst = Burst(440, 0.25, 12000);
   testsupport::TempFile wav(DeviceWav(burst), ".wav");
-  BOOL started = 0;
-  const std::vector<std::int16_t> heard = PlayAndListen(wav.path(), 0.8, &started);
-  EXPECT_TRUE(started);
-  const std::int64_t at = Find(heard, burst);
+  std::int64_t from = 0;
+  EXPECT_TRUE(Play(wav.path(), &from));
+  std::vector<std::int16_t> heard;
+  const std::int64_t at = WaitForSamples(output_, from, burst, &heard);
   ASSERT_GE(at, 0) << "the burst's samples are not in the output";
+  heard = ListenOn(output_, from, static_cast<std::size_t>(at) + burst.size(), 0.3);
   EXPECT_TRUE(Silent(heard, 0, static_cast<std::size_t>(at))) << "something before the burst";
   EXPECT_TRUE(Silent(heard, static_cast<std::size_t>(at) + burst.size(), heard.size()))
       << "something after the burst";
@@ -66,7 +62,20 @@ TEST_F(SdlSound, ConvertsOtherFormatsToTheDevice) {
     data.push_back(
         static_cast<std::uint8_t>(128 + std::lround(100 * std::sin(2 * kPi * kHz * i / kRate))));
   testsupport::TempFile wav(Wav(kRate, 1, 8, data), ".wav");
-  const std::vector<std::int16_t> heard = PlayAndListen(wav.path(), 1.2);
+  std::int64_t from = 0;
+  ASSERT_TRUE(Play(wav.path(), &from));
+  // From the first loud sample on, the whole tone and a quiet while after.
+  std::vector<std::int16_t> heard;
+  const std::int64_t toneAt = WaitUntilHeard(
+      output_, from,
+      [](const std::vector<std::int16_t>& all) -> std::int64_t {
+        for (std::size_t i = 0; i < all.size(); ++i)
+          if (std::abs(all[i]) > 2000) return static_cast<std::int64_t>(i);
+        return -1;
+      },
+      &heard);
+  ASSERT_GE(toneAt, 0) << "no tone in the output";
+  heard = ListenOn(output_, from, static_cast<std::size_t>(toneAt), kSeconds + 0.3);
 
   std::vector<std::int16_t> left, right;
   for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
@@ -111,10 +120,10 @@ TEST_F(SdlSound, ANewSoundReplacesTheOnePlaying) {
   const std::int64_t from = FileSize(output_);
   ASSERT_TRUE(platform::PlaySound(first.path().c_str(), {}, platform::SND_ASYNC));
   ASSERT_TRUE(platform::PlaySound(second.path().c_str(), {}, platform::SND_ASYNC));
-  ASSERT_TRUE(WaitForOutput(output_, from, BytesFor(1.5)));
-  const std::vector<std::int16_t> heard = ReadSamples(output_, from);
-  const std::int64_t at = Find(heard, shortOne);
+  std::vector<std::int16_t> heard;
+  const std::int64_t at = WaitForSamples(output_, from, shortOne, &heard);
   ASSERT_GE(at, 0) << "the second sound is not in the output";
+  heard = ListenOn(output_, from, static_cast<std::size_t>(at) + shortOne.size(), 1.0);
   EXPECT_TRUE(Silent(heard, static_cast<std::size_t>(at) + shortOne.size(), heard.size()))
       << "the first sound goes on after the second";
 }
@@ -185,12 +194,14 @@ TEST_F(SdlSound, ControlPlaysItsSoundAndPlayGoesOnWithoutOne) {
     EXPECT_TRUE(testsupport::PumpUntil([&] { return player.GetStatus() == ZoetraStatus::Loaded; }))
         << "play did not end";
     EXPECT_EQ(player.GetCurrentFrame(), 10);
-    ASSERT_TRUE(WaitForOutput(output_, from, BytesFor(0.8)));
-    const std::vector<std::int16_t> heard = ReadSamples(output_, from);
-    if (c.heard)
-      EXPECT_GE(Find(heard, burst), 0) << "the sound's samples are not in the output";
-    else
+    std::vector<std::int16_t> heard;
+    if (c.heard) {
+      EXPECT_GE(WaitForSamples(output_, from, burst, &heard), 0)
+          << "the sound's samples are not in the output";
+    } else {
+      heard = ListenOn(output_, from, 0, 0.8);
       EXPECT_TRUE(Silent(heard, 0, heard.size())) << "something was heard";
+    }
   }
 }
 

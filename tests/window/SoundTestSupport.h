@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +155,40 @@ inline std::int64_t Find(const std::vector<std::int16_t>& all,
       return static_cast<std::int64_t>(i);
   }
   return -1;
+}
+
+// Waits until `where` finds what it looks for in what the file holds past
+// byte `from` (a busy machine may start a sound late); *heard is what the
+// file holds then, or at the deadline. Returns what `where` returned: a
+// sample's index, -1 when it never came.
+template <class Where>
+std::int64_t WaitUntilHeard(const std::string& path, std::int64_t from, const Where& where,
+                            std::vector<std::int16_t>* heard) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    *heard = ReadSamples(path, from);
+    const std::int64_t at = where(*heard);
+    if (at >= 0 || std::chrono::steady_clock::now() > end) return at;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Waits until `part` is in the file past byte `from`; where it starts in
+// *heard, or -1.
+inline std::int64_t WaitForSamples(const std::string& path, std::int64_t from,
+                                   const std::vector<std::int16_t>& part,
+                                   std::vector<std::int16_t>* heard) {
+  return WaitUntilHeard(
+      path, from, [&](const std::vector<std::int16_t>& all) { return Find(all, part); }, heard);
+}
+
+// What the file holds past byte `from`, once it holds `seconds` more of
+// output after sample `after` of that.
+inline std::vector<std::int16_t> ListenOn(const std::string& path, std::int64_t from,
+                                          std::size_t after, double seconds) {
+  if (!WaitForOutput(path, from + static_cast<std::int64_t>(after) * 2, BytesFor(seconds)))
+    ADD_FAILURE() << "the device stopped writing";
+  return ReadSamples(path, from);
 }
 
 inline bool Silent(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
