@@ -159,15 +159,57 @@ TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Sink&
   return TGrammarEnd::Done;
 }
 
+// The same packets for a sink that takes them whole (see ReadDeltaPackets):
+// the length and the bytes to read come with no branch on the sign, so the
+// line can draw short packets with no branch on their kind or length
+// either. A count of 0 comes as a packet of no pixels. Returns where the
+// packets end. The position and the line are locals: stores of pixels may
+// alias anything reached through a pointer.
+template <int Unit, class Line>
+const std::uint8_t* WholeDeltaPackets(const std::uint8_t* at, std::int32_t packets, Line line) {
+  std::ptrdiff_t x = 0;
+  for (std::int32_t p = packets; p > 0; --p) {
+    const std::uint8_t* header = at;
+    // The next packet's place, by the shortest chain from this one's count
+    // byte: the loads of every packet wait on it.
+    const std::ptrdiff_t code = header[1];
+    at += 2 + Unit * (__builtin_expect_with_probability(code < 128, 1, 0.5) ? code : 1);
+    x += header[0];
+    const std::ptrdiff_t count = static_cast<std::int8_t>(code);
+    const std::ptrdiff_t run = count >> 8;  // all ones for a run
+    const std::ptrdiff_t n = Unit * (count < 0 ? -count : count);
+    line.template Packet<Unit>(x, header + 2, run, n);
+    x += n;
+  }
+  line.End();
+  return at;
+}
+
+// A sink may take a line's packets whole: WholeLine(packets) (after Line)
+// gives a line, or nothing for a line it does not take, that is told
+// Packet<Unit>(x, bytes, run, n) for each packet, n pixels at x from the
+// bytes after its header (the literal, or the unit a run repeats; run is
+// all ones for a run, else 0), with 16 bytes readable there, and End()
+// after the last. Such lines are told no PacketEnd.
+template <class Sink>
+concept TakesWholeLines = requires(Sink& sink) { sink.WholeLine(0); };
+
 // A line whose packets all fit in what is left, each at its longest (two
 // header bytes and 127 units), is read with no check a read; only a line
 // near the end of the data goes through the checked reader. Both read the
-// same packets alike.
+// same packets alike. A packet's bytes start 2 bytes into its longest, so
+// 16 of them can be read there (127 units are).
 template <int Unit, class Sink>
 TGrammarEnd ReadDeltaPackets(TBufferReader& in, std::int32_t y, std::int32_t packets,
                              Sink& sink) {
   constexpr std::int64_t kLongestPacket = 2 + 127 * Unit;
   if (const std::uint8_t* at = in.Reserve(std::int64_t{packets} * kLongestPacket)) {
+    if constexpr (TakesWholeLines<Sink>) {
+      if (auto line = sink.WholeLine(packets)) {
+        in.MoveTo(WholeDeltaPackets<Unit>(at, packets, *line));
+        return TGrammarEnd::Done;
+      }
+    }
     TTrustedReader trusted(at);
     const TGrammarEnd end = DeltaPackets<Unit>(trusted, y, packets, sink);
     in.MoveTo(trusted.Position());

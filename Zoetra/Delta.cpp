@@ -8,6 +8,8 @@
 // end are clipped, their bytes still consumed. A line that falls outside
 // the picture (a first line or a line skip past the bottom) ends the chunk
 // without an error code: nothing after it could land in the picture.
+#include <optional>
+
 #include "Zoetra/BufferReader.h"
 #include "Zoetra/ChunkGrammar.h"
 #include "Zoetra/PixelTarget.h"
@@ -20,8 +22,11 @@ namespace {
 // Draws, and keeps the decoders' counts in the player state.
 struct TDrawDelta : TDrawSink {
   TDrawDelta(const TPixelTarget& target, std::int32_t flicHeight, std::int32_t& lineCount,
-             std::uint16_t& linePackets)
-      : TDrawSink(target, flicHeight), lineCount_(lineCount), linePackets_(linePackets) {}
+             std::uint16_t& linePackets, TPacketLine::Buffer& buffer)
+      : TDrawSink(target, flicHeight),
+        buffer_(buffer),
+        lineCount_(lineCount),
+        linePackets_(linePackets) {}
 
   bool Lines(std::uint16_t /*first*/, std::uint16_t count) {
     lineCount_ = count;
@@ -33,7 +38,18 @@ struct TDrawDelta : TDrawSink {
     linePackets_ = static_cast<std::uint16_t>(packets);
   }
 
+  // Lines of many packets go through the line buffer; a few packets cost
+  // less drawn one by one, where the branches on them are predicted.
+  std::optional<TPacketLine> WholeLine(std::int32_t packets) {
+    if (packets < kWholeLinePackets || row_.width <= 0) return std::nullopt;
+    return TPacketLine(row_, buffer_);
+  }
+
  private:
+  static constexpr std::int32_t kWholeLinePackets = 64;
+  // Apart from the sink: its address goes to the line's loop, the sink's
+  // must not (the rows handed out stay in registers).
+  TPacketLine::Buffer& buffer_;
   std::int32_t& lineCount_;
   std::uint16_t& linePackets_;
 };
@@ -41,8 +57,9 @@ struct TDrawDelta : TDrawSink {
 // DELTA_FLC's last pixel of an odd-width line, through the surface.
 struct TDrawDeltaFlc : TDrawDelta {
   TDrawDeltaFlc(const TPixelTarget& target, std::int32_t& lineCount, std::uint16_t& linePackets,
-                TFlicSurface& surface, std::int32_t flicWidth, std::int32_t flicHeight)
-      : TDrawDelta(target, flicHeight, lineCount, linePackets),
+                TPacketLine::Buffer& buffer, TFlicSurface& surface, std::int32_t flicWidth,
+                std::int32_t flicHeight)
+      : TDrawDelta(target, flicHeight, lineCount, linePackets, buffer),
         surface_(surface),
         lastX_(flicWidth - 1),
         lastXWritable_(lastX_ >= 0 && lastX_ < target.Width()) {}
@@ -66,7 +83,8 @@ void TZoetra::DecodeLCChunk() {
   std::int32_t cursor = ChunkDataOffset;
   TBufferReader in(FileData(), FileBufferSize, cursor);
   const TPixelTarget target(*this);
-  TDrawDelta draw(target, FlicHeight, LineCount, LinePackets);
+  TPacketLine::Buffer buffer;
+  TDrawDelta draw(target, FlicHeight, LineCount, LinePackets, buffer);
   const TGrammarEnd end = ReadDeltaFliChunk(in, FlicHeight, draw);
   ByteCursor = cursor;
   if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
@@ -78,7 +96,8 @@ void TZoetra::DecodeSS2Chunk() {
   std::int32_t cursor = ChunkDataOffset;
   TBufferReader in(FileData(), FileBufferSize, cursor);
   const TPixelTarget target(*this);
-  TDrawDeltaFlc draw(target, LineCount, LinePackets, *Surface, FlicWidth, FlicHeight);
+  TPacketLine::Buffer buffer;
+  TDrawDeltaFlc draw(target, LineCount, LinePackets, buffer, *Surface, FlicWidth, FlicHeight);
   const TGrammarEnd end = ReadDeltaFlcChunk(in, FlicHeight, draw);
   WordCursor = cursor;
   if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;

@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Zoetra/Zoetra.h"
 
 namespace zoetra::detail {
@@ -111,6 +115,138 @@ class TDrawSink {
   std::int32_t top_;
   TPixelTarget::Row row_;
 };
+
+// A delta line of many short packets, drawn with no branch on a packet's
+// kind or length: each gap (the row's own bytes) and each packet goes to a
+// line buffer in 16-byte moves that may run past its end, where the next
+// gap's or packet's move writes over them, and the buffer goes to the row
+// in one copy when it is full or the line ends. Every read of the row and
+// every write lies inside the row's writable width; a packet that does not
+// fit in what is left is drawn through the row as ever, clipped. A local
+// of the loop over the line's packets, so that its fields stay in
+// registers; the buffer is its owner's.
+class TPacketLine {
+ public:
+  static constexpr std::ptrdiff_t kSize = 2048;
+  struct Buffer {
+    alignas(16) std::uint8_t bytes[kSize];
+  };
+
+  TPacketLine(const TPixelTarget::Row& row, Buffer& buffer)
+      : buffer_(buffer.bytes),
+        pixels_(row.pixels),
+        width_(row.width),
+        limit_(std::min<std::ptrdiff_t>(row.width, kSize)) {}
+  // n pixels at x from bytes, a literal or (run all ones) a run of the
+  // unit there.
+  template <int Unit>
+  void Packet(std::ptrdiff_t x, const std::uint8_t* bytes, std::ptrdiff_t run, std::ptrdiff_t n);
+  void End() const { Flush(); }
+
+ private:
+  // One 16-byte move (a vector register where there is one).
+  using Bytes16 = std::uint64_t __attribute__((vector_size(16)));
+  static void Move16(std::uint8_t* out, const std::uint8_t* in) {
+    Bytes16 word;
+    std::memcpy(&word, in, sizeof word);
+    std::memcpy(out, &word, sizeof word);
+  }
+  // Where in the buffer row byte x goes.
+  std::uint8_t* At(std::ptrdiff_t x) const {
+    return reinterpret_cast<std::uint8_t*>(origin_ + static_cast<std::uintptr_t>(x));
+  }
+  void Flush() const {
+    if (end_ > base_) std::memcpy(pixels_ + base_, buffer_, static_cast<std::size_t>(end_ - base_));
+  }
+  void StartAt(std::ptrdiff_t x) {
+    base_ = end_ = x;
+    origin_ = reinterpret_cast<std::uintptr_t>(buffer_) - static_cast<std::uintptr_t>(x);
+    limit_ = std::min(width_, x + kSize);
+  }
+
+  std::uint8_t* buffer_;
+  std::uint8_t* pixels_;
+  std::ptrdiff_t width_;
+  // The buffer holds the row's bytes [base_, end_) and moves stay below
+  // limit_; origin_ is the buffer's address less base_, as a number.
+  std::ptrdiff_t base_ = 0;
+  std::ptrdiff_t end_ = 0;
+  std::uintptr_t origin_ = reinterpret_cast<std::uintptr_t>(buffer_);
+  std::ptrdiff_t limit_;
+};
+
+template <int Unit>
+inline void TPacketLine::Packet(std::ptrdiff_t x, const std::uint8_t* bytes, std::ptrdiff_t run,
+                                std::ptrdiff_t n) {
+  if (x + n + 16 > limit_) [[unlikely]] {
+    // Start the buffer again at this packet; if it still does not fit (it
+    // reaches the row's last 16 bytes or past), it goes through the row.
+    Flush();
+    StartAt(x);
+    if (x + n + 16 > limit_) {
+      const TPixelTarget::Row row{pixels_, static_cast<std::int32_t>(width_)};
+      const auto at = static_cast<std::int32_t>(x);
+      const auto count = static_cast<std::int32_t>(n);
+      if (!run) {
+        row.Copy(at, bytes, count);
+      } else if constexpr (Unit == 1) {
+        row.Fill(at, bytes[0], count);
+      } else {
+        row.FillPairs(at, bytes[0], bytes[1], count / 2);
+      }
+      StartAt(x + n);
+      return;
+    }
+  }
+  // The gap since the last packet, from the row; at least one move, so that
+  // a packet right after the last costs no branch.
+  std::ptrdiff_t g = end_;
+  do {
+    Move16(At(g), pixels_ + g);
+    g += 16;
+  } while (g < x);
+  std::uint8_t* out = At(x);
+#if defined(__SSE2__)
+  // The literal's first 16 bytes, and its first unit in every byte or pair
+  // (first at the lower address) for a run, chosen by the mask: in vector
+  // registers, as loads and stores are what the line spends most on.
+  const __m128i literal = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i pairs = Unit == 1 ? _mm_unpacklo_epi8(literal, literal) : literal;
+  const __m128i pattern = _mm_shuffle_epi32(_mm_shufflelo_epi16(pairs, 0), 0);
+  const __m128i choose = _mm_set1_epi64x(static_cast<long long>(run));
+  if (n <= 16) [[likely]] {
+    const __m128i word =
+        _mm_or_si128(_mm_and_si128(choose, pattern), _mm_andnot_si128(choose, literal));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), word);
+#else
+  // A run's unit in every byte or pair, first at the lower address, in
+  // one store that the load below takes whole.
+  std::uint64_t unit;
+  if constexpr (Unit == 1) {
+    unit = bytes[0] * 0x0101010101010101ull;
+  } else {
+    unit = (bytes[0] | std::uint64_t{bytes[1]} << 8) * 0x0001000100010001ull;
+  }
+  const Bytes16 pattern = Bytes16{} + unit;
+  alignas(16) std::uint8_t repeated[16];
+  std::memcpy(repeated, &pattern, sizeof pattern);
+  // A choice, not a branch: the kinds of packets come in no order.
+  const auto b = reinterpret_cast<std::uintptr_t>(bytes);
+  const auto* from = reinterpret_cast<const std::uint8_t*>(
+      b ^ ((b ^ reinterpret_cast<std::uintptr_t>(repeated)) & static_cast<std::uintptr_t>(run)));
+  if (n <= 16) [[likely]] {
+    Move16(out, from);
+#endif
+  } else if (run) {
+    // Moves at multiples of 16 keep a pair's phase.
+    for (std::ptrdiff_t i = 0; i < n; i += 16) std::memcpy(out + i, &pattern, sizeof pattern);
+  } else {
+    // The last move ends at the literal's end: none reads past its bytes.
+    for (std::ptrdiff_t i = 0; i < n - 16; i += 16) Move16(out + i, bytes + i);
+    Move16(out + n - 16, bytes + n - 16);
+  }
+  end_ = x + n;
+}
 
 inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
                                          std::uint8_t second,

@@ -466,3 +466,81 @@ TEST_F(DeltaTest, LinesReadWithAndWithoutChecksDrawTheSame) {
     }
   }
 }
+
+namespace {
+
+// Lines of many short packets (over a hundred, most of 1 to 20 pixels,
+// gaps of 0 to 40), some of them ending on the line's last pixel.
+Image ManyShortPackets(const Image& before, unsigned seed) {
+  Image after = before;
+  unsigned state = seed;
+  const auto next = [&](int low, int high) {
+    state = state * 1664525u + 1013904223u;
+    return low + static_cast<int>((state >> 8) % static_cast<unsigned>(high - low + 1));
+  };
+  const int gap = after.width / 110;  // so that a DELTA_FLI line keeps under 255 packets
+  for (int y = 0; y < after.height; ++y) {
+    int x = next(0, 3 * gap);
+    for (int stretch = 0; stretch < 100 && x < after.width; ++stretch) {
+      const int n = next(0, 7) == 0 ? next(17, 40) : next(1, 16);
+      const bool run = next(0, 1) == 1;
+      const auto value = static_cast<std::uint8_t>(next(0, 255));
+      for (int i = 0; i < n && x < after.width; ++i, ++x)
+        after.at(x, y) = run ? value : static_cast<std::uint8_t>(before.at(x, y) + 1 + i);
+      x += next(1, 2 * gap);
+    }
+    if (y % 2 == 0)
+      for (int x2 = after.width - next(1, 20); x2 < after.width; ++x2)
+        after.at(x2, y) = static_cast<std::uint8_t>(before.at(x2, y) + 1);
+  }
+  return after;
+}
+
+}  // namespace
+
+// Lines of many short packets draw what packet by packet would, on
+// pictures narrower and wider than a line buffer, into surfaces as wide
+// as the picture and narrower (then the rest of each row stays).
+TEST_F(DeltaTest, LinesOfManyShortPacketsDrawEveryPacketAndNothingElse) {
+  struct Case {
+    int width, surfaceWidth;
+  };
+  constexpr int kHeight = 6;
+  for (const Case c : {Case{1100, 1100}, Case{1100, 1037}, Case{4301, 4301}, Case{4301, 2070}}) {
+    for (const bool flc : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.width << " on " << c.surfaceWidth
+                                      << (flc ? " FLC" : " FLI"));
+      const Image before = Pattern(c.width, kHeight, 2);
+      const Image after = ManyShortPackets(before, static_cast<unsigned>(c.width));
+      const flicwriter::Chunk chunk = flc ? flicwriter::Chunk::DeltaFlcFrom(before, after)
+                                          : flicwriter::Chunk::DeltaFliFrom(before, after);
+      Picture(c.width, kHeight);
+      in.Surface->Resize(c.surfaceWidth, kHeight);
+      TFlicSurface& s = *in.Surface;
+      std::memset(s.Pixels(), kOld, static_cast<size_t>(s.ImageSize()));
+      for (int y = 0; y < kHeight; ++y)
+        std::memcpy(s.Pixels() + static_cast<std::ptrdiff_t>(kHeight - 1 - y) * s.Stride(),
+                    before.pixels.data() + static_cast<std::ptrdiff_t>(y) * c.width,
+                    static_cast<size_t>(s.ReadWidth()));
+      // Data after the chunk, so that every line is read without a check.
+      Bytes data = chunk.data;
+      data.resize(data.size() + (size_t{1} << 20), 0xA5);
+      ChunkData(data);
+      if (flc) {
+        in.DecodeSS2Chunk();
+      } else {
+        in.DecodeLCChunk();
+      }
+      EXPECT_EQ(player.ErrorCode, 0);
+      EXPECT_EQ(flc ? in.WordCursor : in.ByteCursor,
+                6 + static_cast<std::int32_t>(chunk.data.size()));
+      for (int y = 0; y < kHeight; ++y) {
+        const std::uint8_t* row = s.Pixels() + static_cast<std::ptrdiff_t>(kHeight - 1 - y) * s.Stride();
+        const auto line = after.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width;
+        ASSERT_EQ(Bytes(row, row + s.ReadWidth()), Bytes(line, line + s.ReadWidth())) << "line " << y;
+        ASSERT_EQ(Bytes(row + s.ReadWidth(), row + s.Stride()), Repeat(kOld, s.Stride() - s.ReadWidth()))
+            << "line " << y;
+      }
+    }
+  }
+}
