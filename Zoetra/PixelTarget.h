@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// ZOETRA_PORTABLE_DECODE builds the plain code that machines without SSE2
+// use, so that it is tested on those with it too.
+#if defined(__SSE2__) && !defined(ZOETRA_PORTABLE_DECODE)
+#define ZOETRA_DECODE_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -206,7 +209,7 @@ inline void TPacketLine::Packet(std::ptrdiff_t x, const std::uint8_t* bytes, std
     g += 16;
   } while (g < x);
   std::uint8_t* out = At(x);
-#if defined(__SSE2__)
+#if defined(ZOETRA_DECODE_SSE2)
   // The literal's first 16 bytes, and its first unit in every byte or pair
   // (first at the lower address) for a run, chosen by the mask: in vector
   // registers, as loads and stores are what the line spends most on.
