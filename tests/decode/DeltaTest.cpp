@@ -31,6 +31,27 @@ class DeltaTest : public DecodeTest {
   }
   static void Op(Bytes& d, unsigned word) { Word(d, word); }
   static unsigned Skip(int lines) { return static_cast<std::uint16_t>(-lines); }
+
+  // Lays `before` into the surface (as much of each line as its rows
+  // hold), decodes the delta with `tail` bytes of other data after it, and
+  // checks that it reports nothing and ends at the chunk's end.
+  void DecodeOver(const flicwriter::Image& before, const flicwriter::Chunk& chunk, bool flc, size_t tail) {
+    TFlicSurface& s = *in.Surface;
+    for (int y = 0; y < before.height; ++y)
+      std::memcpy(s.Pixels() + static_cast<std::ptrdiff_t>(before.height - 1 - y) * s.Stride(),
+                  before.pixels.data() + static_cast<std::ptrdiff_t>(y) * before.width,
+                  static_cast<size_t>(s.ReadWidth()));
+    Bytes data = chunk.data;
+    data.resize(data.size() + tail, 0xA5);
+    ChunkData(data);
+    if (flc) {
+      in.DecodeSS2Chunk();
+    } else {
+      in.DecodeLCChunk();
+    }
+    EXPECT_EQ(player.ErrorCode, 0);
+    EXPECT_EQ(flc ? in.WordCursor : in.ByteCursor, 6 + static_cast<std::int32_t>(chunk.data.size()));
+  }
 };
 
 // --- DELTA_FLI ---------------------------------------------------------------
@@ -394,17 +415,21 @@ namespace {
 
 using flicwriter::Image;
 
+// next(low, high): a repeatable stream of numbers from low to high.
+auto RandomInts(unsigned seed) {
+  return [state = seed](int low, int high) mutable {
+    state = state * 1664525u + 1013904223u;
+    return low + static_cast<int>((state >> 8) % static_cast<unsigned>(high - low + 1));
+  };
+}
+
 // A picture after `before` with changes of every kind the delta packets
 // carry: short and long literals, short and long runs (past 128, so a run
 // takes several packets), gaps past 255 pixels (skip-only packets), and
 // lines left alone.
 Image Changed(const Image& before, unsigned seed) {
   Image after = before;
-  unsigned state = seed;
-  const auto next = [&](int low, int high) {
-    state = state * 1664525u + 1013904223u;
-    return low + static_cast<int>((state >> 8) % static_cast<unsigned>(high - low + 1));
-  };
+  auto next = RandomInts(seed);
   for (int y = 0; y < after.height; ++y) {
     if (next(0, 5) == 0) continue;
     for (int x = next(0, 300); x < after.width; x += next(1, y % 7 == 0 ? 400 : 12)) {
@@ -441,22 +466,7 @@ TEST_F(DeltaTest, LinesReadWithAndWithoutChecksDrawTheSame) {
         for (const size_t tail : {size_t{0}, size_t{1} << 20}) {
           SCOPED_TRACE(tail ? "plenty after the chunk" : "the chunk alone");
           Picture(c.width, c.height);
-          for (int y = 0; y < c.height; ++y)
-            std::memcpy(in.Surface->Pixels() +
-                            static_cast<std::ptrdiff_t>(c.height - 1 - y) * in.Surface->Stride(),
-                        before.pixels.data() + static_cast<std::ptrdiff_t>(y) * c.width,
-                        static_cast<size_t>(c.width));
-          Bytes data = chunk.data;
-          data.resize(data.size() + tail, 0xA5);
-          ChunkData(data);
-          if (flc) {
-            in.DecodeSS2Chunk();
-          } else {
-            in.DecodeLCChunk();
-          }
-          EXPECT_EQ(player.ErrorCode, 0);
-          const std::int32_t end = 6 + static_cast<std::int32_t>(chunk.data.size());
-          EXPECT_EQ(flc ? in.WordCursor : in.ByteCursor, end);
+          DecodeOver(before, chunk, flc, tail);
           for (int y = 0; y < c.height; ++y) {
             const auto line = after.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width;
             ASSERT_EQ(Line(y), Bytes(line, line + c.width)) << "line " << y;
@@ -473,11 +483,7 @@ namespace {
 // gaps of 0 to 40), some of them ending on the line's last pixel.
 Image ManyShortPackets(const Image& before, unsigned seed) {
   Image after = before;
-  unsigned state = seed;
-  const auto next = [&](int low, int high) {
-    state = state * 1664525u + 1013904223u;
-    return low + static_cast<int>((state >> 8) % static_cast<unsigned>(high - low + 1));
-  };
+  auto next = RandomInts(seed);
   const int gap = after.width / 110;  // so that a DELTA_FLI line keeps under 255 packets
   for (int y = 0; y < after.height; ++y) {
     int x = next(0, 3 * gap);
@@ -518,22 +524,8 @@ TEST_F(DeltaTest, LinesOfManyShortPacketsDrawEveryPacketAndNothingElse) {
       in.Surface->Resize(c.surfaceWidth, kHeight);
       TFlicSurface& s = *in.Surface;
       std::memset(s.Pixels(), kOld, static_cast<size_t>(s.ImageSize()));
-      for (int y = 0; y < kHeight; ++y)
-        std::memcpy(s.Pixels() + static_cast<std::ptrdiff_t>(kHeight - 1 - y) * s.Stride(),
-                    before.pixels.data() + static_cast<std::ptrdiff_t>(y) * c.width,
-                    static_cast<size_t>(s.ReadWidth()));
       // Data after the chunk, so that every line is read without a check.
-      Bytes data = chunk.data;
-      data.resize(data.size() + (size_t{1} << 20), 0xA5);
-      ChunkData(data);
-      if (flc) {
-        in.DecodeSS2Chunk();
-      } else {
-        in.DecodeLCChunk();
-      }
-      EXPECT_EQ(player.ErrorCode, 0);
-      EXPECT_EQ(flc ? in.WordCursor : in.ByteCursor,
-                6 + static_cast<std::int32_t>(chunk.data.size()));
+      DecodeOver(before, chunk, flc, size_t{1} << 20);
       for (int y = 0; y < kHeight; ++y) {
         const std::uint8_t* row = s.Pixels() + static_cast<std::ptrdiff_t>(kHeight - 1 - y) * s.Stride();
         const auto line = after.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width;
