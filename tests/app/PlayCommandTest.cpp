@@ -7,17 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
+#include "apps/zoetra/Commands.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "tests/app/AppRun.h"
 #include "tests/app/PngRead.h"
 #include "FlicWriter/FlicWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/DisplayTurn.h"
+#include "platform/controls.h"
 
 using apptest::Lines;
 using apptest::RunResult;
@@ -324,6 +327,41 @@ TEST(PlayCommand, TheProgramOpensItsWindowThroughTheModule) {
   ASSERT_EQ(shot.height, 4);
   EXPECT_EQ(shot.rgb, PictureOf(three.path(), 3)) << "the screenshot is not frame 3";
   EXPECT_NE(shot.rgb, PictureOf(three.path(), 1)) << "frames 1 and 3 look the same";
+}
+
+// A frame of play that fails (here a host's OnPaint that throws) is one
+// line from the program naming the file, the code and where play ended;
+// a play that ended well says nothing.
+TEST(PlayCommand, AFrameOfPlayThatFailedIsOneLineNamingTheFileAndWherePlayEnded) {
+  const testsupport::TempFile fixture(ThreeFrames());
+  platform::TForm form(nullptr, 8, 4, "failing frames");
+  auto* player = new TZoetra(&form);
+  player->SetParent(&form);
+  player->FileName = fixture.path();
+  player->Open();
+  ASSERT_EQ(player->GetStatus(), ZoetraStatus::Loaded);
+  player->SetSpeed(0);
+  player->SetPlayFrames(3);
+  const auto playAndSay = [&] {
+    player->Play();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return player->GetStatus() != ZoetraStatus::Playing; }));
+    testing::internal::CaptureStderr();
+    const bool said = app::SayIfAFrameFailed(app::kPlayCommand.cmd, *player, fixture.path());
+    return std::make_pair(said, testing::internal::GetCapturedStderr());
+  };
+
+  const auto [quiet, nothing] = playAndSay();
+  EXPECT_FALSE(quiet);
+  EXPECT_EQ(nothing, "");
+
+  player->SetCurrentFrame(1);
+  player->OnPaint = [](platform::TObject*) { throw std::runtime_error("host fault"); };
+  const auto [said, line] = playAndSay();
+  EXPECT_TRUE(said);
+  EXPECT_EQ(player->ErrorCode, ZoetraError::FrameFailed);
+  EXPECT_EQ(line, "zoetra play: \"" + fixture.path() +
+                      "\": a frame of play failed (error code 773), so play ended at frame " +
+                      std::to_string(player->GetCurrentFrame()) + " loop 1\n");
 }
 
 }  // namespace
