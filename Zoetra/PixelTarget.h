@@ -82,6 +82,9 @@ class TPixelTarget {
   };
   static void CopyBytes(std::uint8_t* out, const std::uint8_t* in, std::int32_t n);
   static void FillBytes(std::uint8_t* out, std::uint8_t value, std::int32_t n);
+  // The first n >= 4 bytes of a pattern of 8 bytes that repeats every 1 or
+  // 2 bytes; every move starts at an even offset when n is even.
+  static void PutPattern(std::uint8_t* out, std::uint64_t pattern, std::int32_t n);
 
   TZoetra& player_;
   mutable std::int32_t lowRow_ = INT32_MAX;
@@ -259,24 +262,14 @@ inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
   std::uint8_t* out = pixels + x;
   // The pair in every 16 bits (little-endian: first at the lower address).
   const std::uint64_t p8 = (first | std::uint64_t{second} << 8) * 0x0001000100010001ull;
-  const auto put = [&](std::int32_t at, auto word) {
-    std::memcpy(out + at, &word, sizeof word);
-  };
-  // Moves at even offsets, the last overlapping the one before, so that no
-  // pair straddles one; a run clipped at the row's end may leave an odd
-  // last byte, which is a first.
+  // Moves at even offsets, so that no pair straddles one; a run clipped at
+  // the row's end may leave an odd last byte, which is a first.
   const std::int32_t even = bytes & ~1;
-  if (even >= 16) {
-    for (std::int32_t i = 0; i < even - 16; i += 16) put(i, Bytes16{p8, p8});
-    put(even - 16, Bytes16{p8, p8});
-  } else if (even >= 8) {
-    put(0, p8);
-    put(even - 8, p8);
-  } else if (even >= 4) {
-    put(0, static_cast<std::uint32_t>(p8));
-    put(even - 4, static_cast<std::uint32_t>(p8));
+  if (even >= 4) {
+    PutPattern(out, p8, even);
   } else if (even == 2) {
-    put(0, static_cast<std::uint16_t>(p8));
+    const auto pair = static_cast<std::uint16_t>(p8);
+    std::memcpy(out, &pair, sizeof pair);
   }
   if (bytes & 1) out[bytes - 1] = first;
 }
@@ -303,21 +296,27 @@ inline void TPixelTarget::CopyBytes(std::uint8_t* out, const std::uint8_t* in,
   }
 }
 
-inline void TPixelTarget::FillBytes(std::uint8_t* out, std::uint8_t value,
-                                    std::int32_t n) {
-  const std::uint64_t v8 = value * 0x0101010101010101ull;
+inline void TPixelTarget::PutPattern(std::uint8_t* out, std::uint64_t pattern,
+                                     std::int32_t n) {
   const auto put = [&](std::int32_t at, auto word) {
     std::memcpy(out + at, &word, sizeof word);
   };
   if (n >= 16) {
-    for (std::int32_t i = 0; i < n - 16; i += 16) put(i, Bytes16{v8, v8});
-    put(n - 16, Bytes16{v8, v8});
+    for (std::int32_t i = 0; i < n - 16; i += 16) put(i, Bytes16{pattern, pattern});
+    put(n - 16, Bytes16{pattern, pattern});
   } else if (n >= 8) {
-    put(0, v8);
-    put(n - 8, v8);
-  } else if (n >= 4) {
-    put(0, static_cast<std::uint32_t>(v8));
-    put(n - 4, static_cast<std::uint32_t>(v8));
+    put(0, pattern);
+    put(n - 8, pattern);
+  } else {
+    put(0, static_cast<std::uint32_t>(pattern));
+    put(n - 4, static_cast<std::uint32_t>(pattern));
+  }
+}
+
+inline void TPixelTarget::FillBytes(std::uint8_t* out, std::uint8_t value,
+                                    std::int32_t n) {
+  if (n >= 4) {
+    PutPattern(out, value * 0x0101010101010101ull, n);
   } else if (n > 0) {
     out[0] = value;
     out[n / 2] = value;
