@@ -28,10 +28,12 @@ class TBufferReader {
   bool Failed() const { return failed_; }
   std::int32_t Remaining() const { return failed_ ? 0 : size_ - cursor_; }
 
+  // Single values test what is left themselves: a pointer from Bytes would
+  // be tested for null once more.
   bool Byte(std::uint8_t& value) {
-    const std::uint8_t* p = Bytes(1);
-    if (p) value = p[0];
-    return p != nullptr;
+    if (!Take(1)) return false;
+    value = buffer_[cursor_ - 1];
+    return true;
   }
   bool SignedByte(std::int8_t& value) {
     std::uint8_t b = 0;
@@ -40,31 +42,35 @@ class TBufferReader {
     return true;
   }
   bool Word(std::uint16_t& value) {
-    const std::uint8_t* p = Bytes(2);
-    if (p) value = LoadWord(p);
-    return p != nullptr;
+    if (!Take(2)) return false;
+    value = LoadWord(buffer_ + cursor_ - 2);
+    return true;
   }
   // The next count bytes, or nullptr (and failed) when fewer are left.
   const std::uint8_t* Bytes(std::int32_t count) {
-    if (failed_ || count < 0 || count > size_ - cursor_) {
-      failed_ = true;
-      return nullptr;
-    }
-    const std::uint8_t* p = buffer_ + cursor_;
-    cursor_ += count;
-    return p;
+    if (!Take(count)) return nullptr;
+    return buffer_ + cursor_ - count;
   }
   bool Skip(std::int32_t count) { return Bytes(count) != nullptr; }
 
-  // Where the next bytes lie when at least `count` are left (for a
-  // TTrustedReader over them), else nullptr; reads nothing.
-  const std::uint8_t* Reserve(std::int64_t count) const {
-    return failed_ || count > size_ - cursor_ ? nullptr : buffer_ + cursor_;
-  }
-  // Moves on to where a TTrustedReader that began at Reserve stopped.
+  // Whether at least count bytes are left (for a TTrustedReader over them,
+  // from Position()); reads nothing.
+  bool Holds(std::int64_t count) const { return !failed_ && count <= size_ - cursor_; }
+  const std::uint8_t* Position() const { return buffer_ + cursor_; }
+  // Moves on to where a TTrustedReader that began at Position stopped.
   void MoveTo(const std::uint8_t* at) { cursor_ = static_cast<std::int32_t>(at - buffer_); }
 
  private:
+  // Moves on by count bytes when that many are left, else fails.
+  bool Take(std::int32_t count) {
+    if (failed_ || count < 0 || count > size_ - cursor_) {
+      failed_ = true;
+      return false;
+    }
+    cursor_ += count;
+    return true;
+  }
+
   const std::uint8_t* buffer_;
   std::int32_t size_;
   std::int32_t& cursor_;
@@ -72,7 +78,7 @@ class TBufferReader {
 };
 
 // Reads as TBufferReader does, over bytes that its caller made sure are
-// there (TBufferReader::Reserve for the most a stretch can read): no check
+// there (TBufferReader::Holds for the most a stretch can read): no check
 // a read, so a hot loop keeps its position in a register.
 class TTrustedReader {
  public:

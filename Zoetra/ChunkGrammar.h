@@ -9,20 +9,26 @@
 // DataEnds (the reader ran out before the counts did; what was read before
 // stays drawn).
 //
-// Sinks (x counts pixels from the line's left edge, y lines from the top):
+// Sinks (x counts pixels from the line's left edge, y lines from the top).
+// Where a grammar reads lines of packets, the sink's Line(...) gives the
+// line that takes them: a value, or a reference to the sink itself. It is
+// a local of the grammar's loop, so that a line that draws keeps its row
+// in registers (a pointer's fields would be reloaded after every store of
+// pixels, which may alias anything).
 //   palette:   Packets(count) once; per packet Packet(skip, count), then
 //              PastLastEntry() when its colours would pass entry 255 (false
 //              stops), and Colours(index, rgb, n) for the n that fit.
-//   BYTE_RUN:  Line(y), Literal(x, bytes, n), Run(x, value, n), and
-//              LineEnd(y, x) after each line (false stops).
+//   BYTE_RUN:  line = Line(y); line.Literal(x, bytes, n), line.Run(x,
+//              value, n), and LineEnd(y, x) after each line (false stops).
 //   FLI_COPY:  Line(y, bytes) for each whole line.
-//   DELTA_FLI: Lines(first, count) (false stops), Line(y, packets), Literal,
-//              Run, and PacketEnd(y, x) after each packet that draws (false
-//              stops).
-//   DELTA_FLC: Lines(count), Line(y, packets), Literal, RunPairs(x, first,
-//              second, pairs), PacketEnd, LastPixel(y, value) after a line
-//              whose opcodes gave one, and LineBelow(y) when a line (after
-//              line skips) lies below the picture, which ends the chunk.
+//   DELTA_FLI: Lines(first, count) (false stops); line = Line(y, packets);
+//              line.Literal, line.Run, and line.PacketEnd(y, x) after each
+//              packet that draws (false stops).
+//   DELTA_FLC: Lines(count); line = Line(y, packets); line.Literal,
+//              line.RunPairs(x, first, second, pairs), line.PacketEnd,
+//              LastPixel(line, value) after a line whose opcodes gave one,
+//              and LineBelow(y) when a line (after line skips) lies below
+//              the picture, which ends the chunk.
 #pragma once
 
 #include <algorithm>
@@ -80,7 +86,7 @@ TGrammarEnd ReadByteRunChunk(TBufferReader& in, std::int32_t width, std::int32_t
                              Sink& sink) {
   for (std::int32_t y = 0; y < height; ++y) {
     if (!in.Skip(1)) return TGrammarEnd::DataEnds;
-    sink.Line(y);
+    decltype(auto) line = sink.Line(y);
     std::int32_t x = 0;
     while (x < width) {
       std::int8_t count = 0;
@@ -89,12 +95,12 @@ TGrammarEnd ReadByteRunChunk(TBufferReader& in, std::int32_t width, std::int32_t
         const std::int32_t n = -count;
         const std::uint8_t* literal = in.Bytes(n);
         if (literal == nullptr) return TGrammarEnd::DataEnds;
-        sink.Literal(x, literal, n);
+        line.Literal(x, literal, n);
         x += n;
       } else if (count > 0) {
         std::uint8_t value = 0;
         if (!in.Byte(value)) return TGrammarEnd::DataEnds;
-        sink.Run(x, value, count);
+        line.Run(x, value, count);
         x += count;
       }
     }
@@ -129,8 +135,8 @@ bool Missing(const std::uint8_t* bytes) {
 // positive counts are literals of count units, negative ones one unit
 // repeated -count times. A unit is a byte (DELTA_FLI) or a word of two
 // pixels, the low byte on the left (DELTA_FLC).
-template <int Unit, class Reader, class Sink>
-TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Sink& sink) {
+template <int Unit, class Reader, class Line>
+TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Line& line) {
   std::int32_t x = 0;
   for (std::int32_t p = 0; p < packets; ++p) {
     const std::uint8_t* header = in.Bytes(2);
@@ -140,21 +146,21 @@ TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Sink&
     if (count > 0) {
       const std::uint8_t* literal = in.Bytes(Unit * count);
       if (Missing<Reader>(literal)) return TGrammarEnd::DataEnds;
-      sink.Literal(x, literal, Unit * count);
+      line.Literal(x, literal, Unit * count);
       x += Unit * count;
     } else if (count < 0) {
       const std::uint8_t* unit = in.Bytes(Unit);
       if (Missing<Reader>(unit)) return TGrammarEnd::DataEnds;
       if constexpr (Unit == 1) {
-        sink.Run(x, unit[0], -count);
+        line.Run(x, unit[0], -count);
       } else {
-        sink.RunPairs(x, unit[0], unit[1], -count);
+        line.RunPairs(x, unit[0], unit[1], -count);
       }
       x -= Unit * count;
     } else {
       continue;
     }
-    if (!sink.PacketEnd(y, x)) return TGrammarEnd::Stopped;
+    if (!line.PacketEnd(y, x)) return TGrammarEnd::Stopped;
   }
   return TGrammarEnd::Done;
 }
@@ -185,37 +191,38 @@ const std::uint8_t* WholeDeltaPackets(const std::uint8_t* at, std::int32_t packe
   return at;
 }
 
-// A sink may take a line's packets whole: WholeLine(packets) (after Line)
-// gives a line, or nothing for a line it does not take, that is told
+// A sink may take a line's packets whole: WholeLine(line, packets) gives
+// what draws them, or nothing for a line it does not take; that is told
 // Packet<Unit>(x, bytes, run, n) for each packet, n pixels at x from the
 // bytes after its header (the literal, or the unit a run repeats; run is
 // all ones for a run, else 0), with 16 bytes readable there, and End()
 // after the last. Such lines are told no PacketEnd.
-template <class Sink>
-concept TakesWholeLines = requires(Sink& sink) { sink.WholeLine(0); };
+template <class Sink, class Line>
+concept TakesWholeLines = requires(Sink& sink, Line& line) { sink.WholeLine(line, 0); };
 
 // A line whose packets all fit in what is left, each at its longest (two
 // header bytes and 127 units), is read with no check a read; only a line
 // near the end of the data goes through the checked reader. Both read the
 // same packets alike. A packet's bytes start 2 bytes into its longest, so
 // 16 of them can be read there (127 units are).
-template <int Unit, class Sink>
+template <int Unit, class Sink, class Line>
 TGrammarEnd ReadDeltaPackets(TBufferReader& in, std::int32_t y, std::int32_t packets,
-                             Sink& sink) {
+                             Sink& sink, Line& line) {
   constexpr std::int64_t kLongestPacket = 2 + 127 * Unit;
-  if (const std::uint8_t* at = in.Reserve(std::int64_t{packets} * kLongestPacket)) {
-    if constexpr (TakesWholeLines<Sink>) {
-      if (auto line = sink.WholeLine(packets)) {
-        in.MoveTo(WholeDeltaPackets<Unit>(at, packets, *line));
+  if (in.Holds(std::int64_t{packets} * kLongestPacket)) {
+    const std::uint8_t* at = in.Position();
+    if constexpr (TakesWholeLines<Sink, Line>) {
+      if (auto whole = sink.WholeLine(line, packets)) [[unlikely]] {
+        in.MoveTo(WholeDeltaPackets<Unit>(at, packets, *whole));
         return TGrammarEnd::Done;
       }
     }
     TTrustedReader trusted(at);
-    const TGrammarEnd end = DeltaPackets<Unit>(trusted, y, packets, sink);
+    const TGrammarEnd end = DeltaPackets<Unit>(trusted, y, packets, line);
     in.MoveTo(trusted.Position());
     return end;
   }
-  return DeltaPackets<Unit>(in, y, packets, sink);
+  return DeltaPackets<Unit>(in, y, packets, line);
 }
 
 // DELTA_FLI: the first changed line, a count of lines that follow one after
@@ -230,8 +237,8 @@ TGrammarEnd ReadDeltaFliChunk(TBufferReader& in, std::int32_t height, Sink& sink
   for (std::int32_t y = first; y < first + lines && y < height; ++y) {
     std::uint8_t packets = 0;
     if (!in.Byte(packets)) return TGrammarEnd::DataEnds;
-    sink.Line(y, packets);
-    const TGrammarEnd end = ReadDeltaPackets<1>(in, y, packets, sink);
+    decltype(auto) line = sink.Line(y, packets);
+    const TGrammarEnd end = ReadDeltaPackets<1>(in, y, packets, sink, line);
     if (end != TGrammarEnd::Done) return end;
   }
   return TGrammarEnd::Done;
@@ -249,7 +256,7 @@ TGrammarEnd ReadDeltaFlcChunk(TBufferReader& in, std::int32_t height, Sink& sink
   if (!in.Word(lines)) return TGrammarEnd::DataEnds;
   sink.Lines(lines);
   std::int32_t y = 0;
-  for (std::int32_t line = 0; line < lines; ++line, ++y) {
+  for (std::int32_t left = lines; left > 0; --left, ++y) {
     std::int32_t lastPixel = -1;
     std::uint16_t word = 0;
     for (;;) {
@@ -265,10 +272,10 @@ TGrammarEnd ReadDeltaFlcChunk(TBufferReader& in, std::int32_t height, Sink& sink
         lastPixel = word & 0xFF;
       }
     }
-    sink.Line(y, word);
-    const TGrammarEnd end = ReadDeltaPackets<2>(in, y, word, sink);
+    decltype(auto) line = sink.Line(y, word);
+    const TGrammarEnd end = ReadDeltaPackets<2>(in, y, word, sink, line);
     if (end != TGrammarEnd::Done) return end;
-    if (lastPixel >= 0) sink.LastPixel(y, static_cast<std::uint8_t>(lastPixel));
+    if (lastPixel >= 0) sink.LastPixel(line, static_cast<std::uint8_t>(lastPixel));
   }
   return TGrammarEnd::Done;
 }

@@ -21,58 +21,57 @@ namespace {
 
 // Draws, and keeps the decoders' counts in the player state.
 struct TDrawDelta : TDrawSink {
-  TDrawDelta(const TPixelTarget& target, std::int32_t flicHeight, std::int32_t& lineCount,
+  TDrawDelta(TPixelTarget& target, std::int32_t flicHeight, std::int32_t& lineCount,
              std::uint16_t& linePackets, TPacketLine::Buffer& buffer)
       : TDrawSink(target, flicHeight),
         buffer_(buffer),
         lineCount_(lineCount),
-        linePackets_(linePackets) {}
+        linePackets_(linePackets),
+        packets_(linePackets) {}
+  ~TDrawDelta() { linePackets_ = packets_; }
+  TDrawDelta(const TDrawDelta&) = delete;
+  TDrawDelta& operator=(const TDrawDelta&) = delete;
 
   bool Lines(std::uint16_t /*first*/, std::uint16_t count) {
     lineCount_ = count;
     return true;
   }
   void Lines(std::uint16_t count) { lineCount_ = count; }
-  void Line(std::int32_t y, std::int32_t packets) {
-    TDrawSink::Line(y);
-    linePackets_ = static_cast<std::uint16_t>(packets);
+  TLine Line(std::int32_t y, std::int32_t packets) {
+    packets_ = static_cast<std::uint16_t>(packets);
+    return TDrawSink::Line(y);
   }
 
   // Lines of many packets go through the line buffer; a few packets cost
   // less drawn one by one, where the branches on them are predicted.
-  std::optional<TPacketLine> WholeLine(std::int32_t packets) {
-    if (packets < kWholeLinePackets || row_.width <= 0) return std::nullopt;
-    return TPacketLine(row_, buffer_);
+  std::optional<TPacketLine> WholeLine(const TLine& line, std::int32_t packets) {
+    if (packets < kWholeLinePackets || line.width <= 0) return std::nullopt;
+    return TPacketLine(line, buffer_);
   }
 
  private:
   static constexpr std::int32_t kWholeLinePackets = 64;
-  // Apart from the sink: its address goes to the line's loop, the sink's
-  // must not (the rows handed out stay in registers).
   TPacketLine::Buffer& buffer_;
   std::int32_t& lineCount_;
+  // The last line's packet count, for the player once the chunk is read.
   std::uint16_t& linePackets_;
+  std::uint16_t packets_;
 };
 
-// DELTA_FLC's last pixel of an odd-width line, through the surface.
+// DELTA_FLC's last pixel of an odd-width line.
 struct TDrawDeltaFlc : TDrawDelta {
-  TDrawDeltaFlc(const TPixelTarget& target, std::int32_t& lineCount, std::uint16_t& linePackets,
-                TPacketLine::Buffer& buffer, TFlicSurface& surface, std::int32_t flicWidth,
-                std::int32_t flicHeight)
-      : TDrawDelta(target, flicHeight, lineCount, linePackets, buffer),
-        surface_(surface),
-        lastX_(flicWidth - 1),
-        lastXWritable_(lastX_ >= 0 && lastX_ < target.Width()) {}
+  TDrawDeltaFlc(TPixelTarget& target, std::int32_t& lineCount, std::uint16_t& linePackets,
+                TPacketLine::Buffer& buffer, std::int32_t flicWidth, std::int32_t flicHeight)
+      : TDrawDelta(target, flicHeight, lineCount, linePackets, buffer), lastX_(flicWidth - 1) {}
 
-  // After the line's packets: row_ is still this line's row.
-  void LastPixel(std::int32_t y, std::uint8_t value) {
-    if (lastXWritable_ && row_.width > 0) surface_.SetPixel(lastX_, top_ - y, value);
+  // After the line's packets. A row is as wide as the writable area, or
+  // (outside it) 0.
+  void LastPixel(const TLine& line, std::uint8_t value) const {
+    if (lastX_ >= 0 && lastX_ < line.width) line.pixels[lastX_] = value;
   }
 
  private:
-  TFlicSurface& surface_;
   std::int32_t lastX_;
-  bool lastXWritable_;
 };
 
 }  // namespace
@@ -82,7 +81,7 @@ void TZoetra::DecodeLCChunk() {
   // A local cursor: one in the player would be reloaded after every store.
   std::int32_t cursor = ChunkDataOffset;
   TBufferReader in(FileData(), FileBufferSize, cursor);
-  const TPixelTarget target(*this);
+  TPixelTarget target(*this);
   TPacketLine::Buffer buffer;
   TDrawDelta draw(target, FlicHeight, LineCount, LinePackets, buffer);
   const TGrammarEnd end = ReadDeltaFliChunk(in, FlicHeight, draw);
@@ -95,9 +94,9 @@ void TZoetra::DecodeSS2Chunk() {
   // A local cursor: one in the player would be reloaded after every store.
   std::int32_t cursor = ChunkDataOffset;
   TBufferReader in(FileData(), FileBufferSize, cursor);
-  const TPixelTarget target(*this);
+  TPixelTarget target(*this);
   TPacketLine::Buffer buffer;
-  TDrawDeltaFlc draw(target, LineCount, LinePackets, buffer, *Surface, FlicWidth, FlicHeight);
+  TDrawDeltaFlc draw(target, LineCount, LinePackets, buffer, FlicWidth, FlicHeight);
   const TGrammarEnd end = ReadDeltaFlcChunk(in, FlicHeight, draw);
   WordCursor = cursor;
   if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;

@@ -16,10 +16,8 @@ namespace {
 
 struct TDrawLines : TDrawSink {
   using TDrawSink::TDrawSink;
-  void Line(std::int32_t y, const std::uint8_t* bytes) {
-    TDrawSink::Line(y);
-    Literal(0, bytes, target_.Width());
-  }
+  using TDrawSink::Line;
+  void Line(std::int32_t y, const std::uint8_t* bytes) { Line(y).Literal(0, bytes, Width()); }
 };
 
 }  // namespace
@@ -29,7 +27,7 @@ void TZoetra::DecodeBRUNChunk() {
   // A local cursor: one in the player would be reloaded after every store.
   std::int32_t cursor = ChunkDataOffset;
   TBufferReader in(FileData(), FileBufferSize, cursor);
-  const TPixelTarget target(*this);
+  TPixelTarget target(*this);
   TDrawSink draw(target, FlicHeight);
   const TGrammarEnd end = ReadByteRunChunk(in, FlicWidth, LineCount, draw);
   ByteCursor = cursor;
@@ -40,7 +38,7 @@ void TZoetra::DecodeCopyChunk() {
   // A local cursor: one in the player would be reloaded after every store.
   std::int32_t cursor = ChunkDataOffset;
   TBufferReader in(FileData(), FileBufferSize, cursor);
-  const TPixelTarget target(*this);
+  TPixelTarget target(*this);
   TDrawLines draw(target, FlicHeight);
   const TGrammarEnd end = ReadFliCopyChunk(in, FlicWidth, FlicHeight, draw);
   ByteCursor = cursor;

@@ -43,33 +43,36 @@ class TPixelTarget {
   TPixelTarget(const TPixelTarget&) = delete;
   TPixelTarget& operator=(const TPixelTarget&) = delete;
 
-  // Width of the writable area (0 when the surface has no bitmap).
-  std::int32_t Width() const { return width_; }
-
   // One surface row, ready for clipped runs. A row outside the writable
   // area takes no pixels (its width is 0) but still consumes its data.
   struct Row {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0;
 
+    // Most runs lie wholly in the row; one test tells.
     void Copy(std::int32_t x, const std::uint8_t* source, std::int32_t count) const {
-      if (x >= width) return;
-      CopyBytes(pixels + x, source, std::min(count, width - x));
+      if (x + count > width) [[unlikely]] {
+        if (x >= width) return;
+        count = width - x;
+      }
+      CopyBytes(pixels + x, source, count);
     }
     void Fill(std::int32_t x, std::uint8_t value, std::int32_t count) const {
-      if (x >= width) return;
-      FillBytes(pixels + x, value, std::min(count, width - x));
+      if (x + count > width) [[unlikely]] {
+        if (x >= width) return;
+        count = width - x;
+      }
+      FillBytes(pixels + x, value, count);
     }
     // count pairs of bytes, first then second, starting at x.
     void FillPairs(std::int32_t x, std::uint8_t first, std::uint8_t second,
                    std::int32_t count) const;
   };
 
-  Row SurfaceRow(std::int32_t row) const {
-    if (row < 0 || row >= height_) return {};
-    lowRow_ = std::min(lowRow_, row);
-    highRow_ = std::max(highRow_, row);
-    return {pixels_ + static_cast<std::ptrdiff_t>(row) * stride_, width_};
+  // Rows lowRow to highRow were drawn.
+  void MarkRows(std::int32_t lowRow, std::int32_t highRow) {
+    lowRow_ = std::min(lowRow_, lowRow);
+    highRow_ = std::max(highRow_, highRow);
   }
 
  private:
@@ -86,9 +89,11 @@ class TPixelTarget {
   // 2 bytes; every move starts at an even offset when n is even.
   static void PutPattern(std::uint8_t* out, std::uint64_t pattern, std::int32_t n);
 
+  friend class TDrawSink;
+
   TZoetra& player_;
-  mutable std::int32_t lowRow_ = INT32_MAX;
-  mutable std::int32_t highRow_ = -1;
+  std::int32_t lowRow_ = INT32_MAX;
+  std::int32_t highRow_ = -1;
   std::uint8_t* pixels_ = nullptr;
   std::int32_t stride_ = 0;
   std::int32_t width_ = 0;
@@ -97,29 +102,62 @@ class TPixelTarget {
 
 // The sink of the chunk grammars (ChunkGrammar.h) that draws: FLIC line y
 // goes to surface row FlicHeight - 1 - y, clipped as above. Nothing it is
-// told ends a chunk.
+// told ends a chunk. The grammars give the lines of a chunk from the top
+// down, so the first row handed out is the highest and the latest the
+// lowest; the rows are reported to the target when the sink goes. The
+// geometry is the sink's own copy: a local of the chunk's loop, kept in
+// registers, where the target's would be reloaded after pixel stores.
 class TDrawSink {
  public:
-  TDrawSink(const TPixelTarget& target, std::int32_t flicHeight)
-      : target_(target), top_(flicHeight - 1) {}
-
-  void Line(std::int32_t y) { row_ = target_.SurfaceRow(top_ - y); }
-  void Literal(std::int32_t x, const std::uint8_t* bytes, std::int32_t n) const {
-    row_.Copy(x, bytes, n);
+  TDrawSink(TPixelTarget& target, std::int32_t flicHeight)
+      : target_(target),
+        pixels_(target.pixels_),
+        stride_(target.stride_),
+        width_(target.width_),
+        rows_(target.height_),
+        top_(flicHeight - 1) {}
+  ~TDrawSink() {
+    if (highRow_ >= 0) target_.MarkRows(lowRow_, highRow_);
   }
-  void Run(std::int32_t x, std::uint8_t value, std::int32_t n) const { row_.Fill(x, value, n); }
-  void RunPairs(std::int32_t x, std::uint8_t first, std::uint8_t second,
-                std::int32_t pairs) const {
-    row_.FillPairs(x, first, second, pairs);
+  TDrawSink(const TDrawSink&) = delete;
+  TDrawSink& operator=(const TDrawSink&) = delete;
+
+  // The line that takes a line's packets: its row.
+  struct TLine : TPixelTarget::Row {
+    void Literal(std::int32_t x, const std::uint8_t* bytes, std::int32_t n) const {
+      Copy(x, bytes, n);
+    }
+    void Run(std::int32_t x, std::uint8_t value, std::int32_t n) const { Fill(x, value, n); }
+    void RunPairs(std::int32_t x, std::uint8_t first, std::uint8_t second,
+                  std::int32_t pairs) const {
+      FillPairs(x, first, second, pairs);
+    }
+    bool PacketEnd(std::int32_t /*y*/, std::int32_t /*x*/) const { return true; }
+  };
+
+  TLine Line(std::int32_t y) {
+    const std::int32_t row = top_ - y;
+    if (row < 0 || row >= rows_) return {};
+    if (highRow_ < 0) highRow_ = row;
+    lowRow_ = row;
+    return {{pixels_ + static_cast<std::ptrdiff_t>(row) * stride_, width_}};
   }
   bool LineEnd(std::int32_t /*y*/, std::int32_t /*x*/) const { return true; }
-  bool PacketEnd(std::int32_t /*y*/, std::int32_t /*x*/) const { return true; }
   void LineBelow(std::int32_t /*y*/) const {}
 
  protected:
-  const TPixelTarget& target_;
+  // Width of the writable area (0 when the surface has no bitmap).
+  std::int32_t Width() const { return width_; }
+
+ private:
+  TPixelTarget& target_;
+  std::uint8_t* pixels_;
+  std::int32_t stride_;
+  std::int32_t width_;
+  std::int32_t rows_;
   std::int32_t top_;
-  TPixelTarget::Row row_;
+  std::int32_t lowRow_ = -1;
+  std::int32_t highRow_ = -1;
 };
 
 // A delta line of many short packets, drawn with no branch on a packet's
@@ -257,21 +295,25 @@ inline void TPacketLine::Packet(std::ptrdiff_t x, const std::uint8_t* bytes, std
 inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
                                          std::uint8_t second,
                                          std::int32_t count) const {
-  if (x >= width) return;
-  const std::int32_t bytes = std::min(2 * count, width - x);
-  std::uint8_t* out = pixels + x;
   // The pair in every 16 bits (little-endian: first at the lower address).
   const std::uint64_t p8 = (first | std::uint64_t{second} << 8) * 0x0001000100010001ull;
-  // Moves at even offsets, so that no pair straddles one; a run clipped at
-  // the row's end may leave an odd last byte, which is a first.
-  const std::int32_t even = bytes & ~1;
-  if (even >= 4) {
-    PutPattern(out, p8, even);
-  } else if (even == 2) {
+  std::int32_t bytes = 2 * count;
+  if (x + bytes > width) [[unlikely]] {
+    if (x >= width) return;
+    // Clipped at the row's end: an odd last byte is a first.
+    bytes = width - x;
+    if (bytes & 1) pixels[x + bytes - 1] = first;
+    bytes &= ~1;
+    if (bytes == 0) return;
+  }
+  std::uint8_t* out = pixels + x;
+  // Moves at even offsets, so that no pair straddles one.
+  if (bytes >= 4) {
+    PutPattern(out, p8, bytes);
+  } else {
     const auto pair = static_cast<std::uint16_t>(p8);
     std::memcpy(out, &pair, sizeof pair);
   }
-  if (bytes & 1) out[bytes - 1] = first;
 }
 
 inline void TPixelTarget::CopyBytes(std::uint8_t* out, const std::uint8_t* in,
@@ -289,10 +331,11 @@ inline void TPixelTarget::CopyBytes(std::uint8_t* out, const std::uint8_t* in,
   } else if (n >= 4) {
     move(0, std::uint32_t{});
     move(n - 4, std::uint32_t{});
+  } else if (n >= 2) {
+    move(0, std::uint16_t{});
+    move(n - 2, std::uint16_t{});
   } else if (n > 0) {
     out[0] = in[0];
-    out[n / 2] = in[n / 2];
-    out[n - 1] = in[n - 1];
   }
 }
 

@@ -114,14 +114,14 @@ struct TCountPackets {
   std::int64_t packets = 0;
   bool Lines(std::uint16_t, std::uint16_t) { return true; }
   void Lines(std::uint16_t) {}
-  void Line(std::int32_t) {}
-  void Line(std::int32_t, std::int32_t) {}
+  TCountPackets& Line(std::int32_t) { return *this; }
+  TCountPackets& Line(std::int32_t, std::int32_t) { return *this; }
   void Literal(std::int32_t, const std::uint8_t*, std::int32_t) { ++packets; }
   void Run(std::int32_t, std::uint8_t, std::int32_t) { ++packets; }
   void RunPairs(std::int32_t, std::uint8_t, std::uint8_t, std::int32_t) { ++packets; }
   bool PacketEnd(std::int32_t, std::int32_t) { return true; }
   bool LineEnd(std::int32_t, std::int32_t) { return true; }
-  void LastPixel(std::int32_t, std::uint8_t) {}
+  void LastPixel(TCountPackets&, std::uint8_t) {}
   void LineBelow(std::int32_t) {}
 };
 

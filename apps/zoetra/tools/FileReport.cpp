@@ -61,13 +61,14 @@ struct TCheck {
                        first + lines - 1, height));
   }
   void Lines(std::uint16_t) {}
-  void Line(std::int32_t) {}
-  void Line(std::int32_t, std::int32_t) {}
+  // A line's packets come to the checker itself.
+  TCheck& Line(std::int32_t) { return *this; }
+  TCheck& Line(std::int32_t, std::int32_t) { return *this; }
   void Line(std::int32_t, const std::uint8_t*) {}
   void Literal(std::int32_t, const std::uint8_t*, std::int32_t) {}
   void Run(std::int32_t, std::uint8_t, std::int32_t) {}
   void RunPairs(std::int32_t, std::uint8_t, std::uint8_t, std::int32_t) {}
-  void LastPixel(std::int32_t, std::uint8_t) {}
+  void LastPixel(TCheck&, std::uint8_t) {}
   bool LineEnd(std::int32_t y, std::int32_t x) {
     return x <= width || Stop(Format("line %d: a run passes the right edge", y));
   }
