@@ -138,7 +138,7 @@ bool Missing(const std::uint8_t* bytes) {
 template <int Unit, class Reader, class Line>
 TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Line& line) {
   std::int32_t x = 0;
-  for (std::int32_t p = 0; p < packets; ++p) {
+  for (std::int32_t p = packets; p > 0; --p) {
     const std::uint8_t* header = in.Bytes(2);
     if (Missing<Reader>(header)) return TGrammarEnd::DataEnds;
     x += header[0];

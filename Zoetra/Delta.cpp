@@ -44,7 +44,7 @@ struct TDrawDelta : TDrawSink {
 
   // Lines of many packets go through the line buffer; a few packets cost
   // less drawn one by one, where the branches on them are predicted.
-  std::optional<TPacketLine> WholeLine(const TLine& line, std::int32_t packets) {
+  std::optional<TPacketLine> WholeLine(TLine line, std::int32_t packets) {
     if (packets < kWholeLinePackets || line.width <= 0) return std::nullopt;
     return TPacketLine(line, buffer_);
   }

@@ -49,20 +49,13 @@ class TPixelTarget {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0;
 
-    // Most runs lie wholly in the row; one test tells.
     void Copy(std::int32_t x, const std::uint8_t* source, std::int32_t count) const {
-      if (x + count > width) [[unlikely]] {
-        if (x >= width) return;
-        count = width - x;
-      }
-      CopyBytes(pixels + x, source, count);
+      if (x >= width) return;
+      CopyBytes(pixels + x, source, std::min(count, width - x));
     }
     void Fill(std::int32_t x, std::uint8_t value, std::int32_t count) const {
-      if (x + count > width) [[unlikely]] {
-        if (x >= width) return;
-        count = width - x;
-      }
-      FillBytes(pixels + x, value, count);
+      if (x >= width) return;
+      FillBytes(pixels + x, value, std::min(count, width - x));
     }
     // count pairs of bytes, first then second, starting at x.
     void FillPairs(std::int32_t x, std::uint8_t first, std::uint8_t second,
@@ -331,11 +324,12 @@ inline void TPixelTarget::CopyBytes(std::uint8_t* out, const std::uint8_t* in,
   } else if (n >= 4) {
     move(0, std::uint32_t{});
     move(n - 4, std::uint32_t{});
-  } else if (n >= 2) {
-    move(0, std::uint16_t{});
-    move(n - 2, std::uint16_t{});
   } else if (n > 0) {
+    // 1 to 3 bytes with no branch on which.
+    const std::uint32_t half = static_cast<std::uint32_t>(n) / 2;
     out[0] = in[0];
+    out[half] = in[half];
+    out[n - 1] = in[n - 1];
   }
 }
 
