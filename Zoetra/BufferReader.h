@@ -1,6 +1,7 @@
 // The one bounded reader over the file buffer. Every chunk decoder reads
-// through it: it starts at a cursor (an offset held in the player state)
-// and ends at the end of the bytes the file really has. A read that would
+// through it: it starts at a cursor (an offset held in the player state,
+// which the decoder sets from Cursor() when it is done) and ends at the
+// end of the bytes the file really has. A read that would
 // pass the end fails, reads nothing and leaves the reader failed, so a
 // decoder stops at once on damaged data.
 #pragma once
@@ -19,20 +20,29 @@ using platform::LoadWord;
 class TBufferReader {
  public:
   static constexpr bool kChecked = true;
-  TBufferReader(const std::uint8_t* buffer, std::int32_t size,
-                std::int32_t& cursor)
-      : buffer_(buffer), size_(size), cursor_(cursor) {
-    if (cursor_ < 0 || cursor_ > size_) failed_ = true;
+  // Reads from byte `cursor` of the size bytes at buffer.
+  TBufferReader(const std::uint8_t* buffer, std::int32_t size, std::int32_t cursor)
+      : buffer_(buffer), at_(buffer), end_(buffer + size), start_(cursor) {
+    if (cursor < 0 || cursor > size) {
+      failed_ = true;
+      outside_ = true;
+    } else {
+      at_ += cursor;
+    }
   }
 
   bool Failed() const { return failed_; }
-  std::int32_t Remaining() const { return failed_ ? 0 : size_ - cursor_; }
+  std::int32_t Remaining() const { return failed_ ? 0 : static_cast<std::int32_t>(end_ - at_); }
+  // Where the next read starts (where a failed one stopped), as an offset.
+  std::int32_t Cursor() const {
+    return outside_ ? start_ : static_cast<std::int32_t>(at_ - buffer_);
+  }
 
   // Single values test what is left themselves: a pointer from Bytes would
   // be tested for null once more.
   bool Byte(std::uint8_t& value) {
     if (!Take(1)) return false;
-    value = buffer_[cursor_ - 1];
+    value = at_[-1];
     return true;
   }
   bool SignedByte(std::int8_t& value) {
@@ -43,38 +53,42 @@ class TBufferReader {
   }
   bool Word(std::uint16_t& value) {
     if (!Take(2)) return false;
-    value = LoadWord(buffer_ + cursor_ - 2);
+    value = LoadWord(at_ - 2);
     return true;
   }
   // The next count bytes, or nullptr (and failed) when fewer are left.
   const std::uint8_t* Bytes(std::int32_t count) {
     if (!Take(count)) return nullptr;
-    return buffer_ + cursor_ - count;
+    return at_ - count;
   }
   bool Skip(std::int32_t count) { return Bytes(count) != nullptr; }
 
   // Whether at least count bytes are left (for a TTrustedReader over them,
   // from Position()); reads nothing.
-  bool Holds(std::int64_t count) const { return !failed_ && count <= size_ - cursor_; }
-  const std::uint8_t* Position() const { return buffer_ + cursor_; }
+  bool Holds(std::int64_t count) const { return !failed_ && count <= end_ - at_; }
+  const std::uint8_t* Position() const { return at_; }
   // Moves on to where a TTrustedReader that began at Position stopped.
-  void MoveTo(const std::uint8_t* at) { cursor_ = static_cast<std::int32_t>(at - buffer_); }
+  void MoveTo(const std::uint8_t* at) { at_ = at; }
 
  private:
   // Moves on by count bytes when that many are left, else fails.
   bool Take(std::int32_t count) {
-    if (failed_ || count < 0 || count > size_ - cursor_) {
+    if (failed_ || count < 0 || count > end_ - at_) {
       failed_ = true;
       return false;
     }
-    cursor_ += count;
+    at_ += count;
     return true;
   }
 
+  // The position in pointers, not an offset: one register less in the
+  // decoders' loops.
   const std::uint8_t* buffer_;
-  std::int32_t size_;
-  std::int32_t& cursor_;
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+  std::int32_t start_;
   bool failed_ = false;
+  bool outside_ = false;  // the cursor lay outside the buffer from the start
 };
 
 // Reads as TBufferReader does, over bytes that its caller made sure are

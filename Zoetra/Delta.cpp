@@ -78,26 +78,22 @@ struct TDrawDeltaFlc : TDrawDelta {
 
 void TZoetra::DecodeLCChunk() {
   LineCount = 0;
-  // A local cursor: one in the player would be reloaded after every store.
-  std::int32_t cursor = ChunkDataOffset;
-  TBufferReader in(FileData(), FileBufferSize, cursor);
+  TBufferReader in(FileData(), FileBufferSize, ChunkDataOffset);
   TPixelTarget target(*this);
   TPacketLine::Buffer buffer;
   TDrawDelta draw(target, FlicHeight, LineCount, LinePackets, buffer);
   const TGrammarEnd end = ReadDeltaFliChunk(in, FlicHeight, draw);
-  ByteCursor = cursor;
+  ByteCursor = in.Cursor();
   if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
 }
 
 void TZoetra::DecodeSS2Chunk() {
   LineCount = 0;
-  // A local cursor: one in the player would be reloaded after every store.
-  std::int32_t cursor = ChunkDataOffset;
-  TBufferReader in(FileData(), FileBufferSize, cursor);
+  TBufferReader in(FileData(), FileBufferSize, ChunkDataOffset);
   TPixelTarget target(*this);
   TPacketLine::Buffer buffer;
   TDrawDeltaFlc draw(target, LineCount, LinePackets, buffer, FlicWidth, FlicHeight);
   const TGrammarEnd end = ReadDeltaFlcChunk(in, FlicHeight, draw);
-  WordCursor = cursor;
+  WordCursor = in.Cursor();
   if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
 }

@@ -24,23 +24,19 @@ struct TDrawLines : TDrawSink {
 
 void TZoetra::DecodeBRUNChunk() {
   LineCount = FlicHeight;
-  // A local cursor: one in the player would be reloaded after every store.
-  std::int32_t cursor = ChunkDataOffset;
-  TBufferReader in(FileData(), FileBufferSize, cursor);
+  TBufferReader in(FileData(), FileBufferSize, ChunkDataOffset);
   TPixelTarget target(*this);
   TDrawSink draw(target, FlicHeight);
   const TGrammarEnd end = ReadByteRunChunk(in, FlicWidth, LineCount, draw);
-  ByteCursor = cursor;
+  ByteCursor = in.Cursor();
   if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
 }
 
 void TZoetra::DecodeCopyChunk() {
-  // A local cursor: one in the player would be reloaded after every store.
-  std::int32_t cursor = ChunkDataOffset;
-  TBufferReader in(FileData(), FileBufferSize, cursor);
+  TBufferReader in(FileData(), FileBufferSize, ChunkDataOffset);
   TPixelTarget target(*this);
   TDrawLines draw(target, FlicHeight);
   const TGrammarEnd end = ReadFliCopyChunk(in, FlicWidth, FlicHeight, draw);
-  ByteCursor = cursor;
+  ByteCursor = in.Cursor();
   if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
 }

@@ -43,13 +43,11 @@ struct TStoreColours {
 }  // namespace
 
 void TZoetra::DecodePaletteChunk(int shift) {
-  // A local cursor: one in the player would be reloaded after every store.
-  std::int32_t cursor = ChunkDataOffset;
-  TBufferReader in(FileData(), FileBufferSize, cursor);
+  TBufferReader in(FileData(), FileBufferSize, ChunkDataOffset);
   TStoreColours store{FlicPalette->LogPalette.palPalEntry, shift, LinePackets, PacketSkip,
                       PacketCount};
   const TGrammarEnd end = ReadPaletteChunk(in, store);
-  ByteCursor = cursor;
+  ByteCursor = in.Cursor();
   if (end == TGrammarEnd::DataEnds) ErrorCode = ZoetraError::Damaged;
 }
 
@@ -57,7 +55,9 @@ void TZoetra::DecodePaletteChunk(int shift) {
 // the buffer (and ErrorCode is then 772).
 void TZoetra::GetPalPacketHeader() {
   TBufferReader in(FileData(), FileBufferSize, ByteCursor);
-  if (!ReadPalPacketHeader(in, PacketSkip, PacketCount)) {
+  const bool read = ReadPalPacketHeader(in, PacketSkip, PacketCount);
+  ByteCursor = in.Cursor();
+  if (!read) {
     PacketSkip = 0;
     PacketCount = 0;
     ErrorCode = ZoetraError::Damaged;
