@@ -297,13 +297,12 @@ inline void TPixelTarget::Row::FillPairs(std::int32_t x, std::uint8_t first,
     bytes = width - x;
     if (bytes & 1) pixels[x + bytes - 1] = first;
     bytes &= ~1;
-    if (bytes == 0) return;
   }
   std::uint8_t* out = pixels + x;
   // Moves at even offsets, so that no pair straddles one.
   if (bytes >= 4) {
     PutPattern(out, p8, bytes);
-  } else {
+  } else if (bytes >= 2) {
     const auto pair = static_cast<std::uint16_t>(p8);
     std::memcpy(out, &pair, sizeof pair);
   }
