@@ -235,6 +235,62 @@ TEST_F(DeltaTest, FlcLineCountCountsOnlyLinesWithPackets) {
   EXPECT_EQ(in.LineCount, 1);
 }
 
+// A delta reports the surface rows from its first drawn line to its last
+// (a partial paint shows just those), lines that the surface does not hold
+// left out, and leaves the last line's packet count. Surface row r is FLIC
+// line height - 1 - r.
+TEST_F(DeltaTest, DeltasReportTheRowsTheyDrewAndTheLastLinesPackets) {
+  struct Case {
+    const char* what;
+    bool flc;
+    int surfaceHeight;  // of a picture 8 lines high
+    Bytes data;
+    TRowRange rows;
+    int lastPackets;
+  };
+  Bytes fli = FliHeader(2, 3);  // lines 2, 3, 4
+  Append(fli, {1, 0, 1, 9, 0, 2, 0, 1, 9, 1, 1, 9});
+  Bytes flc = FlcHeader(2);  // lines 1 and 5
+  Op(flc, Skip(1));
+  Op(flc, 1);
+  Append(flc, {0, 1, 9, 9});
+  Op(flc, Skip(3));
+  Op(flc, 2);
+  Append(flc, {0, 1, 9, 9, 0, Neg(1), 9, 9});
+  Bytes flcTop = FlcHeader(3);  // lines 0, 3 and 5
+  Op(flcTop, 0);
+  Op(flcTop, Skip(2));
+  Op(flcTop, 1);
+  Append(flcTop, {0, 1, 9, 9});
+  Op(flcTop, Skip(1));
+  Op(flcTop, 1);
+  Append(flcTop, {2, 1, 9, 9});
+  const Case cases[] = {
+      {"FLI lines 2 to 4", false, 8, fli, {3, 5}, 2},
+      {"FLC lines 1 and 5", true, 8, flc, {2, 6}, 2},
+      {"FLC lines 0, 3 and 5", true, 8, flcTop, {2, 7}, 1},
+      // Rows 6 and 7 (lines 0 and 1) are not in a surface of 6 rows.
+      {"FLC lines 0, 3 and 5 on 6 rows", true, 6, flcTop, {2, 4}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture(4, 8);
+    in.Surface->Resize(4, c.surfaceHeight);
+    in.FrameRows = {};
+    in.LinePackets = 99;
+    ChunkData(c.data);
+    if (c.flc) {
+      in.DecodeSS2Chunk();
+    } else {
+      in.DecodeLCChunk();
+    }
+    EXPECT_EQ(player.ErrorCode, 0);
+    EXPECT_EQ(in.FrameRows.Low, c.rows.Low);
+    EXPECT_EQ(in.FrameRows.High, c.rows.High);
+    EXPECT_EQ(in.LinePackets, c.lastPackets);
+  }
+}
+
 TEST_F(DeltaTest, FlcSkipThenNoPacketsLeavesThatLineAndGoesOnBelow) {
   Picture(4, 8);
   Bytes d = FlcHeader(2);
