@@ -183,7 +183,7 @@ const std::uint8_t* WholeDeltaPackets(const std::uint8_t* at, std::int32_t packe
     x += header[0];
     const std::ptrdiff_t count = static_cast<std::int8_t>(code);
     const std::ptrdiff_t run = count >> 8;  // all ones for a run
-    const std::ptrdiff_t n = Unit * (count < 0 ? -count : count);
+    const std::ptrdiff_t n = Unit * ((count ^ run) - run);
     line.template Packet<Unit>(x, header + 2, run, n);
     x += n;
   }

@@ -173,7 +173,7 @@ class TPacketLine {
       : buffer_(buffer.bytes),
         pixels_(row.pixels),
         width_(row.width),
-        limit_(std::min<std::ptrdiff_t>(row.width, kSize)) {}
+        last_(std::min<std::ptrdiff_t>(row.width, kSize) - 16) {}
   // n pixels at x from bytes, a literal or (run all ones) a run of the
   // unit there.
   template <int Unit>
@@ -198,29 +198,29 @@ class TPacketLine {
   void StartAt(std::ptrdiff_t x) {
     base_ = end_ = x;
     origin_ = reinterpret_cast<std::uintptr_t>(buffer_) - static_cast<std::uintptr_t>(x);
-    limit_ = std::min(width_, x + kSize);
+    last_ = std::min(width_, x + kSize) - 16;
   }
 
   std::uint8_t* buffer_;
   std::uint8_t* pixels_;
   std::ptrdiff_t width_;
   // The buffer holds the row's bytes [base_, end_) and moves stay below
-  // limit_; origin_ is the buffer's address less base_, as a number.
+  // last_ + 16; origin_ is the buffer's address less base_, as a number.
   std::ptrdiff_t base_ = 0;
   std::ptrdiff_t end_ = 0;
   std::uintptr_t origin_ = reinterpret_cast<std::uintptr_t>(buffer_);
-  std::ptrdiff_t limit_;
+  std::ptrdiff_t last_;
 };
 
 template <int Unit>
 inline void TPacketLine::Packet(std::ptrdiff_t x, const std::uint8_t* bytes, std::ptrdiff_t run,
                                 std::ptrdiff_t n) {
-  if (x + n + 16 > limit_) [[unlikely]] {
+  if (x + n > last_) [[unlikely]] {
     // Start the buffer again at this packet; if it still does not fit (it
     // reaches the row's last 16 bytes or past), it goes through the row.
     Flush();
     StartAt(x);
-    if (x + n + 16 > limit_) {
+    if (x + n > last_) {
       const TPixelTarget::Row row{pixels_, static_cast<std::int32_t>(width_)};
       const auto at = static_cast<std::int32_t>(x);
       const auto count = static_cast<std::int32_t>(n);
@@ -253,7 +253,7 @@ inline void TPacketLine::Packet(std::ptrdiff_t x, const std::uint8_t* bytes, std
   const __m128i choose = _mm_set1_epi64x(static_cast<long long>(run));
   if (n <= 16) [[likely]] {
     const __m128i word =
-        _mm_or_si128(_mm_and_si128(choose, pattern), _mm_andnot_si128(choose, literal));
+        _mm_xor_si128(literal, _mm_and_si128(choose, _mm_xor_si128(literal, pattern)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), word);
 #else
   // A run's unit in every byte or pair, first at the lower address, in
