@@ -167,10 +167,12 @@ class TPacketLine {
   static constexpr std::ptrdiff_t kSize = 2048;
   struct Buffer {
     alignas(16) std::uint8_t bytes[kSize];
+    std::uintptr_t lastRow = 0;  // the last line's row, as a number; 0 before the first
   };
 
   TPacketLine(const TPixelTarget::Row& row, Buffer& buffer)
       : buffer_(buffer.bytes),
+        owner_(buffer),
         pixels_(row.pixels),
         width_(row.width),
         last_(std::min<std::ptrdiff_t>(row.width, kSize) - 16) {}
@@ -178,7 +180,10 @@ class TPacketLine {
   // unit there.
   template <int Unit>
   void Packet(std::ptrdiff_t x, const std::uint8_t* bytes, std::ptrdiff_t run, std::ptrdiff_t n);
-  void End() const { Flush(); }
+  void End() const {
+    Flush();
+    PrefetchRowAfterNext();
+  }
 
  private:
   // One 16-byte move (a vector register where there is one).
@@ -195,6 +200,21 @@ class TPacketLine {
   void Flush() const {
     if (end_ > base_) std::memcpy(pixels_ + base_, buffer_, static_cast<std::size_t>(end_ - base_));
   }
+  // Rows follow each other most often one step apart (lines one after
+  // another), and the hardware's own prefetch starts anew on every row: at
+  // a line's end, ask for the row two steps on, so that it comes in while
+  // the next line is drawn. A prefetch reads nothing and cannot fault, so
+  // a wrong guess (after a line skip, past the picture's last line) costs
+  // only the bandwidth.
+  void PrefetchRowAfterNext() const {
+    const auto here = reinterpret_cast<std::uintptr_t>(pixels_);
+    if (owner_.lastRow != 0) {
+      const std::uintptr_t next = here + 2 * (here - owner_.lastRow);
+      for (std::ptrdiff_t i = 0; i < width_; i += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(next + static_cast<std::uintptr_t>(i)));
+    }
+    owner_.lastRow = here;
+  }
   void StartAt(std::ptrdiff_t x) {
     base_ = end_ = x;
     origin_ = reinterpret_cast<std::uintptr_t>(buffer_) - static_cast<std::uintptr_t>(x);
@@ -202,6 +222,7 @@ class TPacketLine {
   }
 
   std::uint8_t* buffer_;
+  Buffer& owner_;
   std::uint8_t* pixels_;
   std::ptrdiff_t width_;
   // The buffer holds the row's bytes [base_, end_) and moves stay below
