@@ -7,8 +7,9 @@
 // clipped once at its start, then copied or filled in one call; runs only
 // ever grow rightwards from x >= 0, so only their right end needs clipping.
 //
-// The rows handed out are reported to the player when the target goes, so
-// that a BLACK chunk clears only what was drawn since the last clear.
+// The rows a chunk drew are reported to the player (by the drawing sink,
+// when it goes), so that a BLACK chunk clears only what was drawn since the
+// last clear.
 #pragma once
 
 #include <algorithm>
@@ -37,9 +38,6 @@ class TPixelTarget {
     height_ = std::min<std::int32_t>(player.FlicHeight, surface.ReadHeight());
   }
 
-  ~TPixelTarget() {
-    if (lowRow_ <= highRow_) player_.MarkRowsWritten(lowRow_, highRow_);
-  }
   TPixelTarget(const TPixelTarget&) = delete;
   TPixelTarget& operator=(const TPixelTarget&) = delete;
 
@@ -64,8 +62,7 @@ class TPixelTarget {
 
   // Rows lowRow to highRow were drawn.
   void MarkRows(std::int32_t lowRow, std::int32_t highRow) {
-    lowRow_ = std::min(lowRow_, lowRow);
-    highRow_ = std::max(highRow_, highRow);
+    player_.MarkRowsWritten(lowRow, highRow);
   }
 
  private:
@@ -85,8 +82,6 @@ class TPixelTarget {
   friend class TDrawSink;
 
   TZoetra& player_;
-  std::int32_t lowRow_ = INT32_MAX;
-  std::int32_t highRow_ = -1;
   std::uint8_t* pixels_ = nullptr;
   std::int32_t stride_ = 0;
   std::int32_t width_ = 0;
@@ -97,7 +92,7 @@ class TPixelTarget {
 // goes to surface row FlicHeight - 1 - y, clipped as above. Nothing it is
 // told ends a chunk. The grammars give the lines of a chunk from the top
 // down, so the first row handed out is the highest and the latest the
-// lowest; the rows are reported to the target when the sink goes. The
+// lowest; the sink reports them to the player when it goes. The
 // geometry is the sink's own copy: a local of the chunk's loop, kept in
 // registers, where the target's would be reloaded after pixel stores.
 class TDrawSink {
