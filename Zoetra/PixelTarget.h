@@ -370,8 +370,9 @@ inline void TPixelTarget::FillBytes(std::uint8_t* out, std::uint8_t value,
   if (n >= 4) {
     PutPattern(out, value * 0x0101010101010101ull, n);
   } else if (n > 0) {
+    // 1 to 3 bytes with no branch on which.
     out[0] = value;
-    out[n / 2] = value;
+    out[static_cast<std::uint32_t>(n) / 2] = value;
     out[n - 1] = value;
   }
 }
