@@ -32,6 +32,15 @@ class DeltaTest : public DecodeTest {
   static void Op(Bytes& d, unsigned word) { Word(d, word); }
   static unsigned Skip(int lines) { return static_cast<std::uint16_t>(-lines); }
 
+  // The chunk data in the buffer, as DELTA_FLC or DELTA_FLI.
+  void Decode(bool flc) {
+    if (flc) {
+      in.DecodeSS2Chunk();
+    } else {
+      in.DecodeLCChunk();
+    }
+  }
+
   // Lays `before` into the surface (as much of each line as its rows
   // hold), decodes the delta with `tail` bytes of other data after it, and
   // checks that it reports nothing and ends at the chunk's end.
@@ -44,11 +53,7 @@ class DeltaTest : public DecodeTest {
     Bytes data = chunk.data;
     data.resize(data.size() + tail, 0xA5);
     ChunkData(data);
-    if (flc) {
-      in.DecodeSS2Chunk();
-    } else {
-      in.DecodeLCChunk();
-    }
+    Decode(flc);
     EXPECT_EQ(player.ErrorCode, 0);
     EXPECT_EQ(flc ? in.WordCursor : in.ByteCursor, 6 + static_cast<std::int32_t>(chunk.data.size()));
   }
@@ -279,11 +284,7 @@ TEST_F(DeltaTest, DeltasReportTheRowsTheyDrewAndTheLastLinesPackets) {
     in.FrameRows = {};
     in.LinePackets = 99;
     ChunkData(c.data);
-    if (c.flc) {
-      in.DecodeSS2Chunk();
-    } else {
-      in.DecodeLCChunk();
-    }
+    Decode(c.flc);
     EXPECT_EQ(player.ErrorCode, 0);
     EXPECT_EQ(in.FrameRows.Low, c.rows.Low);
     EXPECT_EQ(in.FrameRows.High, c.rows.High);
