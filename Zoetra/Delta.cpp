@@ -46,7 +46,7 @@ struct TDrawDelta : TDrawSink {
   // less drawn one by one, where the branches on them are predicted.
   std::optional<TPacketLine> WholeLine(TLine line, std::int32_t packets) {
     if (packets < kWholeLinePackets || line.width <= 0) return std::nullopt;
-    return TPacketLine(line, Stride(), buffer_);
+    return TPacketLine(line, buffer_);
   }
 
  private:

@@ -136,7 +136,6 @@ class TDrawSink {
  protected:
   // Width of the writable area (0 when the surface has no bitmap).
   std::int32_t Width() const { return width_; }
-  std::int32_t Stride() const { return stride_; }
 
  private:
   TPixelTarget& target_;
@@ -165,22 +164,16 @@ class TPacketLine {
     alignas(16) std::uint8_t bytes[kSize];
   };
 
-  // stride: the bytes from one surface row to the next (the next FLIC line
-  // lies a stride lower).
-  TPacketLine(const TPixelTarget::Row& row, std::ptrdiff_t stride, Buffer& buffer)
+  TPacketLine(const TPixelTarget::Row& row, Buffer& buffer)
       : buffer_(buffer.bytes),
         pixels_(row.pixels),
         width_(row.width),
-        stride_(stride),
         last_(std::min<std::ptrdiff_t>(row.width, kSize) - 16) {}
   // n pixels at x from bytes, a literal or (run all ones) a run of the
   // unit there.
   template <int Unit>
   void Packet(std::ptrdiff_t x, const std::uint8_t* bytes, std::ptrdiff_t run, std::ptrdiff_t n);
-  void End() const {
-    Flush();
-    PrefetchRowAfterNext();
-  }
+  void End() const { Flush(); }
 
  private:
   // One 16-byte move (a vector register where there is one).
@@ -197,18 +190,6 @@ class TPacketLine {
   void Flush() const {
     if (end_ > base_) std::memcpy(pixels_ + base_, buffer_, static_cast<std::size_t>(end_ - base_));
   }
-  // Lines most often follow one another, and the hardware's own prefetch
-  // starts anew on every row: at a line's end, ask for the row two lines
-  // on, so that it comes in while the next line is drawn. A prefetch reads
-  // nothing and cannot fault, so a wrong guess (after a line skip, past the
-  // picture's last line) costs only the bandwidth. The address is a
-  // number: it may lie outside the surface.
-  void PrefetchRowAfterNext() const {
-    const std::uintptr_t next =
-        reinterpret_cast<std::uintptr_t>(pixels_) - 2 * static_cast<std::uintptr_t>(stride_);
-    for (std::ptrdiff_t i = 0; i < width_; i += 64)
-      __builtin_prefetch(reinterpret_cast<const void*>(next + static_cast<std::uintptr_t>(i)));
-  }
   void StartAt(std::ptrdiff_t x) {
     base_ = end_ = x;
     origin_ = reinterpret_cast<std::uintptr_t>(buffer_) - static_cast<std::uintptr_t>(x);
@@ -218,7 +199,6 @@ class TPacketLine {
   std::uint8_t* buffer_;
   std::uint8_t* pixels_;
   std::ptrdiff_t width_;
-  std::ptrdiff_t stride_;
   // The buffer holds the row's bytes [base_, end_) and moves stay below
   // last_ + 16; origin_ is the buffer's address less base_, as a number.
   std::ptrdiff_t base_ = 0;
