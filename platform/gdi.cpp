@@ -265,6 +265,8 @@ struct Plane {
   }
   template <class T>
   T* Row(std::int64_t line) const;
+  // From one line's row to the next line's, in elements.
+  std::int64_t RowStep() const { return index ? -stride : stride; }
 };
 
 template <>
@@ -446,6 +448,23 @@ void Scan(const Plane& src, const Plane& dst, const Mapping& m, const Kernel& ke
   const std::int64_t c0 = std::max(dx0, FirstReaching(src.x0 - m.sx, m.sw, m.w));
   const std::int64_t c1 = std::min(dx1, FirstReaching(src.x1 - m.sx, m.sw, m.w));
   if (c0 >= c1) return;
+  if (m.sw == m.w && m.sh == m.h) {
+    // One to one: the lines whose source line exists, each row reached from
+    // the one before by its step.
+    const std::int64_t first = std::max(dy0, src.y0 - m.sy);
+    const std::int64_t end = std::min(dy1, src.y1 - m.sy);
+    if (first >= end) return;
+    const S* in = src.Row<S>(m.sy + first) + src.ox + m.sx + c0;
+    D* out = dst.Row<D>(m.y + first) + dst.ox + m.x + c0;
+    for (std::int64_t left = end - first;;) {
+      kernel.Row(out, in, c1 - c0);
+      if (--left == 0) break;
+      in += src.RowStep();
+      out += dst.RowStep();
+    }
+    NoteDrawn(dst, m.x + c0, m.y + first, m.x + c1, m.y + end);
+    return;
+  }
   const std::int64_t block = m.sw == m.w ? c1 - c0 : kMapColumns;
   std::int64_t columns[kMapColumns];
   std::int64_t drawnY0 = dy1, drawnY1 = dy0;
