@@ -531,6 +531,8 @@ TEST(StretchBlt, EveryMappingMatchesTheNearestNeighbourRule) {
   const StretchCase cases[] = {
       {"one to one, odd width", 37, 5, 37, 5, 0, 0, 37, 5, 0, 0, 37, 5},
       {"one to one, shifted out of both", 40, 9, 30, 7, 3, -2, 30, 7, -4, 1, 30, 7},
+      {"one to one, from above the bitmap", 20, 12, 8, 6, 2, 1, 12, 10, -3, -2, 12, 10},
+      {"one to one, one line", 10, 4, 6, 3, 1, 2, 6, 1, 0, 1, 6, 1},
       {"enlarged by odd ratios", 50, 40, 9, 7, 1, 2, 47, 33, 0, 0, 9, 7},
       {"shrunk", 20, 20, 60, 45, 0, 0, 17, 13, 0, 0, 60, 45},
       {"vertical stretch only", 16, 30, 16, 6, 0, 0, 16, 29, 0, 0, 16, 6},
