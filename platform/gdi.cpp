@@ -62,7 +62,7 @@ struct Bitmap {
   RGBQUAD colours[256] = {};
   // colours[i] as a framebuffer pixel: the table of every paint from this
   // bitmap. On a cache line's start: at the offset it would have after
-  // colours, paints were measured 1.15 to 1.2 times slower.
+  // colours, paints were measured up to 1.2 times slower.
   alignas(64) std::uint32_t pixels_of[256] = {};
   std::uintptr_t selected_in = 0;  // the DC holding it, 0 for none
   bool stock = false;
