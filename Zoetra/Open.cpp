@@ -18,8 +18,10 @@ std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designSpeed) {
 }
 
 void TZoetra::Open() {
-  ErrorCode = ZoetraError::None;
+  // The old file goes first: letting it go stops its play, whose last
+  // frame may still set an error code. Nothing of it reaches the new file.
   if (Opened) ReleaseFile(/*keepFileName=*/true);
+  ErrorCode = ZoetraError::None;
   if (FileName.empty() || !FileExists(FileName)) {
     ErrorCode = ZoetraError::NoSuchFile;
     if (AutoPlay) Play();
@@ -27,7 +29,11 @@ void TZoetra::Open() {
   }
   // One stream serves the header and then the bytes: a pipe or a device is
   // read once.
-  ReadHeader();
+  if (!ReadHeader()) {
+    ErrorCode = ZoetraError::NotFlic;
+    if (AutoPlay) Play();
+    return;
+  }
 
   CurrentFrame = 1;
   CurrentLoop = 1;
@@ -92,10 +98,10 @@ std::int64_t FlicReadLimit(std::int32_t flicSize) {
   return flicSize >= FlicHeaderSize ? flicSize : std::numeric_limits<std::int32_t>::max();
 }
 
-// HeaderStream stays open for LoadFileBuffer. A stream whose header opens
-// into no picture is refused here: nothing that follows could be shown,
-// and a stream such as /dev/zero never ends.
-void TZoetra::ReadHeader() {
+// HeaderStream stays open for LoadFileBuffer. A header that is no FLIC
+// file's is refused before anything else is read: nothing that follows
+// could be shown, and a stream such as /dev/zero never ends.
+bool TZoetra::ReadHeader() {
   HeaderStream = std::make_unique<TSmartFileStream>(FileName, fmOpenRead);
   try {
     GetFlicHeader();
@@ -103,11 +109,9 @@ void TZoetra::ReadHeader() {
     HeaderStream.reset();
     throw;
   }
-  if (HeaderStream->IsStream() && !FlicHeaderHasPicture(FlicWidth, FlicHeight)) {
-    HeaderStream.reset();
-    throw EReadError("Cannot read file \"" + FileName + "\": its header holds no picture (" +
-                     std::to_string(FlicWidth) + " x " + std::to_string(FlicHeight) + ")");
-  }
+  if (FlicHeaderIsFlic(FlicMagic, FlicWidth, FlicHeight)) return true;
+  HeaderStream.reset();
+  return false;
 }
 
 // Only the bytes the file really has, up to the size its header claims.

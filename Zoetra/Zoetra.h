@@ -46,6 +46,7 @@ constexpr std::int32_t ChunkNotRendered = 770;  // delta in frame 1, or unknown 
 constexpr std::int32_t UnknownFirstChunk = 771;  // unknown type in frame 1
 constexpr std::int32_t Damaged = 772;  // a frame or chunk that the file does not hold
 constexpr std::int32_t FrameFailed = 773;  // a frame of play threw (OnPaint, memory); play ended
+constexpr std::int32_t NotFlic = 774;  // the header names no FLIC layout, or no picture
 }  // namespace ZoetraError
 
 constexpr int MaxNotifications = 40;
@@ -59,10 +60,16 @@ ZOETRA_API std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designS
 // the largest size a header can claim. A file that has fewer gives fewer.
 ZOETRA_API std::int64_t FlicReadLimit(std::int32_t flicSize);
 
-// True when the header's picture has pixels. A file read as a stream (a
-// pipe, a device) is refused after a header without: nothing could show.
+// True when the header's picture has pixels.
 inline bool FlicHeaderHasPicture(std::uint16_t width, std::uint16_t height) {
   return width > 0 && height > 0;
+}
+
+// True when a header is a FLIC file's: its magic names the FLI (0xAF11) or
+// FLC (0xAF12) layout and its picture has pixels. Open refuses any other
+// file after its header, so text or a file of zeros never sizes a picture.
+inline bool FlicHeaderIsFlic(std::uint16_t magic, std::uint16_t width, std::uint16_t height) {
+  return (magic == FliMagic || magic == FlcMagic) && FlicHeaderHasPicture(width, height);
 }
 
 // Where frame 1 and the second frame (where play loops back to) lie, from
@@ -255,7 +262,9 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   bool Stopped() const { return Opened && Status == ZoetraStatus::Loaded; }
   void GoToFrame(std::int32_t target);
   void ResolveFrameOffsets();
-  void ReadHeader();
+  // False when the header is no FLIC file's (FlicHeaderIsFlic): the stream
+  // is closed, nothing past the header was read.
+  bool ReadHeader();
   void SizeSurface();
   void LoadFileBuffer();
   // What a call that paints while it works on the open file holds on to:

@@ -382,6 +382,8 @@ QString ZoetraWidget::errorText(int code) {
       return QString();
     case ZoetraError::NoSuchFile:
       return tr("no such file");
+    case ZoetraError::NotFlic:
+      return tr("not a FLIC file");
     case ZoetraError::ChunkNotRendered:
       return tr("a chunk the renderer does not handle");
     case ZoetraError::UnknownFirstChunk:

@@ -402,7 +402,8 @@ class Exporter {
   int Interrupted() {
     progress_.Clear();
     const std::string kept = plan_.gif ? Quoted(plan_.out) + " not written"
-                                       : FrameCount(progress_.Done()) + " written, each whole";
+                                       : FrameCount(progress_.Done()) + " written in " +
+                                             Quoted(plan_.out) + ", each whole";
     Fail(cmd_, "interrupted; " + kept);
     return 128 + InterruptGuard::Signal();
   }
@@ -421,6 +422,7 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   if (!ReadPlan(cmd, args, &plan)) return kExitError;
   const std::optional<FlicFile> file = LoadFlic(cmd, plan.path);
   if (!file) return kExitError;
+  plan.path = file->path;  // standard input as /dev/stdin, as every command names it
   const int frames = file->report.frames;
   if (frames == 0) return Fail(cmd, Quoted(plan.path) + " has no frames");
   if (!ResolveRange(cmd, args, frames, &plan)) return kExitError;

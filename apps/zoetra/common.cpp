@@ -40,9 +40,11 @@ platform::TFileBlock ReadFlicBytes(platform::TFileStream& stream) {
     std::uint8_t header[FlicHeaderSize] = {};
     stream.Read(header, FlicHeaderSize);
     stream.SetPosition(0);
-    const bool picture = FlicHeaderHasPicture(zoetra::detail::LoadWord(header + 8),
-                                              zoetra::detail::LoadWord(header + 10));
-    limit = picture ? FlicReadLimit(zoetra::detail::LoadInteger(header)) : FlicHeaderSize;
+    // No more than the header of a stream that is no FLIC file.
+    const bool flic = FlicHeaderIsFlic(zoetra::detail::LoadWord(header + 4),
+                                       zoetra::detail::LoadWord(header + 8),
+                                       zoetra::detail::LoadWord(header + 10));
+    limit = flic ? FlicReadLimit(zoetra::detail::LoadInteger(header)) : FlicHeaderSize;
   }
   return stream.ReadBlock(limit);
 }
@@ -105,8 +107,13 @@ bool FlushOutput() {
 }
 
 int EndOutput(const CommandSpec& cmd, int code) {
-  if (FlushOutput()) return code;
-  return Fail(cmd, std::string("cannot write to standard output: ") + std::strerror(g_writeError));
+  if (!FlushOutput()) {
+    return Fail(cmd, std::string("cannot write to standard output: ") + std::strerror(g_writeError));
+  }
+  // What a command says on standard error (its closing line, a warning) is
+  // output too: one that could not be written is no success.
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) return code == kExitOk ? kExitError : code;
+  return code;
 }
 
 std::string InputPath(const std::string& file) { return file == "-" ? "/dev/stdin" : file; }
@@ -250,6 +257,10 @@ bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& pa
     player.Open();
   } catch (const std::exception& e) {
     Fail(cmd, e.what());
+    return false;
+  }
+  if (player.ErrorCode == ZoetraError::NotFlic) {
+    Fail(cmd, Quoted(path) + ": not a FLIC file");
     return false;
   }
   if (!player.GetOpened() || player.GetStatus() != ZoetraStatus::Loaded) {

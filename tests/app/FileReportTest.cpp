@@ -204,7 +204,6 @@ TEST(FileReport, NamesTheDamageOfBrokenFiles) {
        "header says 5 frames, the file holds 4 frame records"},
       {"second frame offset", GoodWriter().SecondFrameOffset(GoodWriter().FrameOffset(2)).Build(),
        "header: frame 2 offset is"},
-      {"unknown magic", GoodWriter().Magic(0x1234).Build(), "magic 0x1234 is neither"},
       {"bytes after the ring frame", GoodWriter().AppendRaw({1, 2, 3, 4, 5}).Build(),
        "frame 5 header lies outside the file"},
   };
@@ -249,13 +248,29 @@ TEST(FileReport, InconsistenciesThatPlayDoesNotFeelAreNotesOnly) {
 }
 
 TEST(FileReport, TellsWhatIsNoFlicFileAtAll) {
-  Bytes noPicture(300, 0x41);  // text: a magic of "AA", no frame that draws
-  const Bytes cases[] = {{}, Bytes(100, 0), noPicture};
-  for (const Bytes& bytes : cases) {
-    SCOPED_TRACE(bytes.size());
-    const tools::FileReport report = Report(bytes);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"empty", {}, "too short for the 128-byte header"},
+      {"zeros", Bytes(300, 0), "magic 0x0000 is neither"},
+      {"text", Bytes(300, 0x41), "magic 0x4141 is neither"},
+      // An unknown magic is refused even where frame 1 would draw.
+      {"unknown magic", GoodWriter().Magic(0x1234).Build(), "magic 0x1234 is neither"},
+      {"no width", FlicWriter(0, kHeight).AddImageFrame(Picture(1), &Palette()).Build(),
+       "its header holds no picture: 0 x 6"},
+      {"no height", FlicWriter(kWidth, 0).AddFrame({Chunk::Black()}).Build(),
+       "its header holds no picture: 10 x 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tools::FileReport report = Report(c.bytes);
     EXPECT_FALSE(report.isFlic);
-    EXPECT_NE(report.notFlic.find("not a FLIC file"), std::string::npos) << report.notFlic;
+    EXPECT_NE(report.notFlic.find("not a FLIC file ("), std::string::npos) << report.notFlic;
+    EXPECT_NE(report.notFlic.find(c.says), std::string::npos) << report.notFlic;
+    EXPECT_TRUE(report.records.empty()) << "nothing past the header is walked";
   }
 }
 

@@ -181,33 +181,30 @@ TEST(Damage, IsSaidOnceInTheWordsOfInfoAndTheCommandGoesOn) {
   EXPECT_EQ(Lines(bench.out).size(), 2u) << bench.out;
 }
 
-TEST(Pictures, OfNoPixelsAreDigestedAndBenched) {
+// A header whose picture has no pixels is no FLIC file to any command,
+// as to the control: one line, exit 1, nothing written.
+TEST(Pictures, OfNoPixelsAreNoFlicFile) {
   for (const auto& [width, height] : {std::pair{0, 5}, {6, 0}, {0, 0}}) {
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    SCOPED_TRACE(size);
     const testsupport::TempFile file(BlackFrames(width, height));
-    const RunResult digests = RunZoetra({"framemd5", file.path()});
-    EXPECT_EQ(digests.exitCode, 0) << digests.err;
-    const std::vector<std::string> lines = Lines(digests.out);
-    ASSERT_EQ(lines.size(), 3u) << digests.out;
-    for (const std::string& line : lines) EXPECT_NE(line.find(kEmptyMd5), std::string::npos) << line;
-
-    for (const char* paint : {"", "--paint"}) {
-      std::vector<std::string> args = {"bench", file.path(), "--loops", "2"};
-      if (*paint) args.push_back(paint);
-      const RunResult bench = RunZoetra(args);
-      EXPECT_EQ(bench.exitCode, 0) << paint << " " << bench.err;
-    }
-    // Play warns of the damage such a header is, then refuses the picture.
-    const RunResult play = RunZoetra({"play", "--headless", file.path(), "--loops", "1", "--speed", "0"});
-    EXPECT_EQ(play.exitCode, 1);
-    const std::vector<std::string> err = Lines(play.err);
-    ASSERT_EQ(err.size(), 2u) << play.err;
-    EXPECT_NE(err[0].find("warning: "), std::string::npos) << err[0];
-    EXPECT_NE(err[1].find("picture has no pixels"), std::string::npos) << err[1];
     apptest::TempDir dir;
-    const RunResult exported = RunZoetra({"export", file.path(), dir.path() + "/out"});
-    EXPECT_EQ(exported.exitCode, 1);
-    ExpectOneLine(exported, "export", "picture has no pixels");
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", file.path()},
+        {"framemd5", file.path()},
+        {"bench", file.path(), "--loops", "2"},
+        {"bench", file.path(), "--loops", "2", "--paint"},
+        {"play", "--headless", file.path(), "--loops", "1", "--speed", "0"},
+        {"export", file.path(), dir.path() + "/out"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+      SCOPED_TRACE(Joined(args));
+      const RunResult run = RunZoetra(args);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.out, "");
+      ExpectOneLine(run, args[0], "\"" + file.path() + "\": not a FLIC file");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out"));
   }
 }
 

@@ -85,18 +85,4 @@ TEST(FrameDigestReuse, KeptDigestsAreTheDigestsOfWhatTheControlShows) {
   EXPECT_NE(indexes[3], indexes[2]) << "the file must change pictures for the test to mean anything";
 }
 
-TEST(FrameDigestReuse, EmptyPicturesHaveTheDigestOfNothing) {
-  for (const auto& [width, height] : {std::pair{0, 5}, {6, 0}, {0, 0}}) {
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-    FlicWriter writer(width, height);
-    writer.AddFrame({Chunk::Black(), Chunk::ByteRunFrom(Image(width, height))});
-    writer.AddFrame({Chunk::FliCopy(Image(width, height))});
-    const testsupport::TempFile file(writer.Build());
-    const std::vector<tools::FrameDigest> digests = tools::FrameMd5(file.path());
-    ASSERT_EQ(digests.size(), 3u);
-    for (const tools::FrameDigest& digest : digests)
-      EXPECT_EQ(digest.indexMd5, "d41d8cd98f00b204e9800998ecf8427e");
-  }
-}
-
 }  // namespace

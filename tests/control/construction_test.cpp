@@ -174,7 +174,6 @@ TEST(Accessors, FliSpeedIsConvertedFrom70thsOfASecond) {
       {FliMagic, false, 5, 71, 5},        // the magic decides, not the layout
       {FlcMagic, false, 5, 5, 5},
       {FlcMagic, true, 70, 70, 70},
-      {0x1234, false, 33, 33, 33},        // any other magic: milliseconds
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("magic " + std::to_string(c.magic) + " raw " + std::to_string(c.raw) +

@@ -221,8 +221,8 @@ TEST(Fixtures, BytesAfterTheRingAreWalkedIntoAsFrames) {
   EXPECT_EQ(z.ErrorCode, ZoetraError::None);
 }
 
-TEST(Fixtures, FrameOneIsLookedForAtOffset80WhateverTheMagic) {
-  for (std::uint16_t magic : {FliMagic, FlcMagic, std::uint16_t{0x1234}}) {
+TEST(Fixtures, FrameOneIsLookedForAtOffset80InBothLayouts) {
+  for (std::uint16_t magic : {FliMagic, FlcMagic}) {
     SCOPED_TRACE("magic " + std::to_string(magic));
     FlicWriter w = Animation(8, 4, 4);
     // Frame 1 of the header is the writer's second record.

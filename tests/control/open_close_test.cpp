@@ -2,6 +2,7 @@
 // walk and when it paints, the file buffer of files whose header lies about
 // their size, and what closing resets and keeps.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "ControlFixtures.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
+#include "tests/support/PipeFeeder.h"
 #include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
@@ -59,6 +61,68 @@ TEST(Open, AFailedOpenClosesTheFileThatWasOpen) {
   EXPECT_FALSE(z.GetOpened());
   EXPECT_EQ(Inside(z).FileBuffer, nullptr);
   EXPECT_EQ(z.GetFlicWidth(), 0);
+}
+
+// What is no FLIC file (its magic names neither layout, or its picture has
+// no pixels) is refused after the header, from a file as from a stream:
+// nothing else is read, the control keeps its size, nothing is painted.
+TEST(Open, AFileThatIsNoFlicIsRefusedAfterItsHeader) {
+  const std::string text(4000, 'x');
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"text", Bytes(text.begin(), text.end())},
+      {"zeros", Bytes(4000, 0)},
+      {"unknown magic", Animation(kW, kH, 2).Magic(0x1234).Build()},
+      {"no picture", FlicWriter(0, 0).AddFrame({Chunk::Black()}).Build()},
+      {"no width", FlicWriter(0, kH).AddFrame({Chunk::Black()}).Build()},
+      {"no height", FlicWriter(kW, 0).AddFrame({Chunk::Black()}).Build()},
+  };
+  for (const Case& c : cases) {
+    for (bool stream : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (stream ? " from a pipe" : " from a file"));
+      testsupport::TempFile file(c.bytes);
+      std::unique_ptr<testsupport::Feeder> feeder;
+      if (stream) feeder = std::make_unique<testsupport::Feeder>(
+                      std::string(c.bytes.begin(), c.bytes.end()), /*endless=*/false);
+      Stage stage;
+      TZoetra& z = *stage.control;
+      z.SetAutoPlay(true);
+      z.FileName = stream ? feeder->Path() : file.path();
+      z.Open();
+      EXPECT_EQ(z.ErrorCode, ZoetraError::NotFlic);
+      EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
+      EXPECT_FALSE(z.GetOpened());
+      EXPECT_EQ(Inside(z).FileBuffer, nullptr);
+      EXPECT_EQ(Inside(z).HeaderStream, nullptr);
+      EXPECT_EQ(Inside(z).PlayThread, nullptr) << "AutoPlay started a play without a file";
+      EXPECT_EQ(z.Width(), 128);
+      EXPECT_EQ(z.Height(), 128);
+      EXPECT_EQ(z.GetSurface().ReadWidth(), 128);
+      EXPECT_EQ(stage.paints, 0);
+      if (stream && c.bytes.size() > 200) {
+        int left = 0;
+        ASSERT_EQ(ioctl(feeder->ReadEnd(), FIONREAD, &left), 0);
+        EXPECT_GE(left, static_cast<int>(c.bytes.size()) - FlicHeaderSize) << "read past the header";
+      }
+    }
+  }
+}
+
+TEST(Open, AFileThatIsNoFlicClosesTheFileThatWasOpen) {
+  testsupport::TempFile good(Animation(kW, kH, 2).Build());
+  testsupport::TempFile text(Bytes(300, 'x'));
+  TZoetra z(nullptr);
+  OpenFile(z, good.path());
+  z.FileName = text.path();
+  z.Open();
+  EXPECT_EQ(z.ErrorCode, ZoetraError::NotFlic);
+  EXPECT_FALSE(z.GetOpened());
+  EXPECT_EQ(z.GetFlicWidth(), 0);
+  OpenFile(z, good.path());
+  EXPECT_EQ(z.ErrorCode, ZoetraError::None);
 }
 
 // --- names that exist but cannot be read -------------------------------------------
@@ -401,9 +465,9 @@ TEST(OpenBuffer, AFileLongerThanItsHeaderSizeIsReadUpToThatSize) {
   EXPECT_EQ(std::memcmp(z.FileData(), bytes.data(), static_cast<std::size_t>(declared)), 0);
 }
 
-TEST(OpenBuffer, FilesShorterThanTheHeaderOpenWithoutAPicture) {
+TEST(OpenBuffer, FilesCutShortAfterTheirPictureSizeOpenWithoutFrames) {
   const Bytes good = Animation(8, 6, 2).Build();
-  for (std::size_t length : {std::size_t{0}, std::size_t{10}, std::size_t{60}, std::size_t{128},
+  for (std::size_t length : {std::size_t{12}, std::size_t{60}, std::size_t{128},
                              std::size_t{130}}) {
     SCOPED_TRACE("length " + std::to_string(length));
     const Bytes bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
@@ -414,7 +478,8 @@ TEST(OpenBuffer, FilesShorterThanTheHeaderOpenWithoutAPicture) {
     z.Open();
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
     EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(length));
-    // Frame 1 does not lie in the file: a frame without chunks.
+    // The header's picture is there; frame 1 does not lie in the file: a
+    // frame without chunks.
     EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
     EXPECT_EQ(Inside(z).FrameChunks, 0);
     z.Paint();

@@ -1,7 +1,7 @@
 // Files that are not regular files (pipes, /dev/stdin, devices) are read as
 // a stream, once: the header, then to the stream's end or to the size the
-// header claims, whichever comes first. A stream whose header opens into
-// no picture is refused after it.
+// header claims, whichever comes first. A stream whose header is no FLIC
+// file's is refused after it.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
@@ -52,24 +52,19 @@ TEST(StreamOpen, AStreamThatNeverEndsIsReadToTheSizeItsHeaderClaims) {
   EXPECT_EQ(z.ErrorCode, ZoetraError::None);
 }
 
-// Refused after the header, with the stand-in's read error naming the
-// file; no file is left open.
+// A stream whose header is no FLIC file's (/dev/zero's is all zeros) is
+// refused after it, taking no more: no file is left open.
 void ExpectRefused(TZoetra& z, const std::string& path) {
   z.FileName = path;
-  try {
-    z.Open();
-    ADD_FAILURE() << "no error";
-  } catch (const platform::EReadError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot read file \"" + path + "\": its header holds no picture (0 x 0)");
-  }
+  z.Open();
+  EXPECT_EQ(z.ErrorCode, ZoetraError::NotFlic);
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
   EXPECT_FALSE(z.GetOpened());
   EXPECT_EQ(Inside(z).FileBuffer, nullptr);
   EXPECT_EQ(Inside(z).HeaderStream, nullptr);
 }
 
-TEST(StreamOpen, AStreamWhoseHeaderHoldsNoPictureIsRefusedAfterIt) {
+TEST(StreamOpen, AStreamWhoseHeaderIsNoFlicFilesIsRefusedAfterIt) {
   if (std::filesystem::exists("/dev/zero")) {
     TZoetra z(nullptr);
     ExpectRefused(z, "/dev/zero");

@@ -481,8 +481,8 @@ TEST(ExportCommand, PicturesWithoutPixelsAreSaidInOneLine) {
     int width, height;
     const char* says;
   };
-  for (const Case& c : {Case{0, 10, "a 0 x 10 picture has no pixels"},
-                        Case{12, 0, "a 12 x 0 picture has no pixels"},
+  for (const Case& c : {Case{0, 10, "not a FLIC file (its header holds no picture: 0 x 10)"},
+                        Case{12, 0, "not a FLIC file (its header holds no picture: 12 x 0)"},
                         Case{65535, 65535, "a 65535 x 65535 picture is too large for the surface to hold"}}) {
     SCOPED_TRACE(c.says);
     const testsupport::TempFile flic(FlicWriter(c.width, c.height).AddFrame(flicwriter::Frame{}).Build());
@@ -702,7 +702,8 @@ TEST(ExportCommand, AnInterruptedExportLeavesOnlyWholeFrames) {
     const std::set<std::string> names = FileNames(dir.path());  // hidden ones too
     ASSERT_EQ(apptest::Lines(said).size(), 1u) << said;
     const std::string count = std::to_string(names.size()) + (names.size() == 1 ? " frame" : " frames");
-    EXPECT_NE(said.find("interrupted; " + count + " written, each whole"), std::string::npos)
+    EXPECT_NE(said.find("interrupted; " + count + " written in \"" + dir.path() + "\", each whole"),
+              std::string::npos)
         << said;
     EXPECT_LT(names.size(), 1000u);
     for (const std::string& name : names) {

@@ -1,6 +1,8 @@
 // Play, Pause, Resume and Stop: the three limit modes and their frame
 // counts, the end of play, pausing, playing again while paused, and leaving
 // a play behind by ejecting, reopening or destroying the control.
+#include <thread>
+
 #include "tests/playback/playback_harness.h"
 #include "tests/support/ZoetraInside.h"
 
@@ -412,6 +414,48 @@ TEST_F(Transport, EjectOpenOrDestroyWhilePlayingStopsFirst) {
     if (how == Leave::OpenOther) {
       EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
       EXPECT_EQ(z.GetFlicFrames(), 5);
+      EXPECT_EQ(Shown(z), 1);
+    }
+  }
+}
+
+// Letting a playing file go stops its play, and the frame that play still
+// had pending may set an error code; a file opened over it starts clean.
+TEST_F(Transport, AFileOpenedOverAPlayingDamagedOneStartsWithoutItsErrorCode) {
+  // Every frame after the first runs out of data (a DELTA_FLC chunk that
+  // counts lines it does not hold), so every frame of play sets 772.
+  flicwriter::FlicWriter cut(8, 4);
+  cut.AddImageFrame(flicwriter::Image(8, 4, 1));
+  for (int k = 0; k < 3; ++k) cut.AddFrame({flicwriter::Chunk::Raw(FlicChunk::DeltaFlc, {5, 0})});
+  const flicwriter::Bytes frames = NumberedFrames(3);
+  struct Case {
+    const char* name;
+    flicwriter::Bytes bytes;
+  } cases[] = {
+      {"frames whose data ends", cut.Build()},
+      {"a header without frames",
+       flicwriter::Bytes(frames.begin(), frames.begin() + FlicHeaderSize)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempFile damaged(c.bytes);
+    Player p(host, damaged.path());
+    TZoetra& z = *p.control;
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      z.FileName = damaged.path();
+      z.Open();
+      ASSERT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
+      z.SetSpeed(0);
+      z.Play();
+      ASSERT_TRUE(host.PumpUntil([&] { return z.ErrorCode == ZoetraError::Damaged; }));
+      // Time for the play thread to hand over its next frame, which Open's
+      // stop then runs.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      z.FileName = file.path();
+      z.Open();
+      EXPECT_EQ(z.ErrorCode, ZoetraError::None);
+      EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
       EXPECT_EQ(Shown(z), 1);
     }
   }

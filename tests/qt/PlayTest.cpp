@@ -156,6 +156,31 @@ class PlayTest : public QObject {
     QVERIFY(qttest::WaitUntil([&] { return otherStopped.count() == 1; }));
     QCOMPARE(other.currentLoop(), 5);  // after four loops, frame 1 of the fifth
   }
+
+  // Opening a file while a damaged one plays: the old play's last frame,
+  // run while the old file is let go, says nothing of the new file.
+  void openOverAPlayingDamagedFileSignalsNoError() {
+    flicwriter::FlicWriter cut(24, 16);
+    cut.AddImageFrame(flicwriter::Image(24, 16, 1));
+    for (int k = 0; k < 3; ++k) cut.AddFrame({flicwriter::Chunk::Raw(FlicChunk::DeltaFlc, {5, 0})});
+    TempFile damaged(cut.Build());
+    TempFile good(qttest::FixtureFlic(24, 16, 4));
+    ZoetraWidget widget;
+    SignalLog log(widget);
+    for (int round = 0; round < 20; ++round) {
+      widget.open(QString::fromStdString(damaged.path()));
+      widget.setSpeed(0);
+      widget.play();
+      QVERIFY(qttest::WaitUntil([&] { return widget.errorCode() == ZoetraError::Damaged; }));
+      // Time for the play thread to hand over its next frame.
+      QTest::qWait(20);
+      log.lines.clear();
+      widget.open(QString::fromStdString(good.path()));
+      QCOMPARE(widget.errorCode(), 0);
+      QVERIFY2(!log.lines.join(' ').contains("error"), qPrintable(log.lines.join(", ")));
+      QCOMPARE(widget.status(), int{ZoetraStatus::Loaded});
+    }
+  }
 };
 
 }  // namespace

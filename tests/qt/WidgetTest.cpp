@@ -175,6 +175,15 @@ class WidgetTest : public QObject {
     widget.step();
     QCOMPARE(errors.count(), 4);
     QCOMPARE(errors.at(3), (QVariantList{772, QStringLiteral("damaged frame or chunk")}));
+
+    // Text is no FLIC file: refused, in the program's words; the widget
+    // asks for no size of what the text would claim.
+    TempFile text(flicwriter::Bytes(4000, 'x'));
+    widget.open(QString::fromStdString(text.path()));
+    QCOMPARE(errors.count(), 5);
+    QCOMPARE(errors.at(4), (QVariantList{774, QStringLiteral("not a FLIC file")}));
+    QCOMPARE(widget.status(), int{ZoetraStatus::NoFile});
+    QCOMPARE(widget.sizeHint(), QSize(128, 128));
   }
 
   void mouseReachesTheControl() {

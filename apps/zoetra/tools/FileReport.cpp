@@ -111,10 +111,6 @@ std::int32_t ClampToBuffer(std::int64_t offset) {
       std::clamp<std::int64_t>(offset, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
-bool IsImageChunk(std::uint16_t type) {
-  return type == FlicChunk::Black || type == FlicChunk::ByteRun || type == FlicChunk::FliCopy;
-}
-
 class Walker {
  public:
   Walker(const std::uint8_t* data, FileReport& report)
@@ -122,11 +118,11 @@ class Walker {
 
   void Run() {
     ReadHeader();
+    if (r_.isFlic) CheckIsFlic();
     if (!r_.isFlic) return;
     ResolveOffsets();
     WalkFrames();
     CheckHeaderAgainstFrames();
-    CheckIsFlic();
   }
 
  private:
@@ -271,16 +267,9 @@ class Walker {
   }
 
   void CheckHeaderAgainstFrames() {
-    if (r_.width == 0 || r_.height == 0) {
-      Damage(Format("header: the picture is %u x %u pixels", r_.width, r_.height));
-    }
     if (r_.depth != 8) {
       Note(Format("header: depth %u; the frames are read as 8 bits per pixel all the same",
                   r_.depth));
-    }
-    if (r_.magic != FliMagic && r_.magic != FlcMagic) {
-      Damage(Format("header: magic 0x%04X is neither FLI (0xAF11) nor FLC (0xAF12)",
-                    r_.magic));
     }
     // Without a single frame record the damage is said already.
     if (!r_.records.empty()) {
@@ -333,20 +322,19 @@ class Walker {
     }
   }
 
-  // A file whose magic names no FLIC layout is taken for one only when its
-  // first frame draws a picture.
+  // The control opens only a header whose magic names a FLIC layout and
+  // whose picture has pixels; any other file is no FLIC file at all, and
+  // nothing past its header is read.
   void CheckIsFlic() {
-    if (r_.magic == FliMagic || r_.magic == FlcMagic) return;
-    bool picture = r_.width > 0 && r_.height > 0 && !r_.records.empty();
-    if (picture) {
-      const auto& chunks = r_.records[0].chunks;
-      picture = std::any_of(chunks.begin(), chunks.end(),
-                            [](const ChunkRecord& c) { return IsImageChunk(c.type); });
+    if (r_.magic != FliMagic && r_.magic != FlcMagic) {
+      r_.isFlic = false;
+      r_.notFlic = Format("not a FLIC file (magic 0x%04X is neither FLI 0xAF11 nor FLC 0xAF12)",
+                          r_.magic);
+    } else if (!FlicHeaderHasPicture(r_.width, r_.height)) {
+      r_.isFlic = false;
+      r_.notFlic = Format("not a FLIC file (its header holds no picture: %u x %u)", r_.width,
+                          r_.height);
     }
-    if (picture) return;
-    r_.isFlic = false;
-    r_.notFlic = Format("not a FLIC file (magic 0x%04X is neither FLI 0xAF11 nor FLC 0xAF12)",
-                        r_.magic);
   }
 
   const std::uint8_t* data_;
@@ -392,9 +380,11 @@ std::string ChunkTypeName(std::uint16_t type) {
 
 namespace {
 
+// The header's 32-bit fields are printed as the unsigned values they hold.
 std::string OffsetLine(const char* name, std::int32_t stored, std::int64_t used, int frame) {
-  if (stored == used) return Format("%s: %d", name, stored);
-  return Format("%s: %d (frame %d at %lld)", name, stored, frame, static_cast<long long>(used));
+  const auto value = static_cast<std::uint32_t>(stored);
+  if (stored == used) return Format("%s: %u", name, value);
+  return Format("%s: %u (frame %d at %lld)", name, value, frame, static_cast<long long>(used));
 }
 
 std::string FrameLine(const FileReport& r, const FrameRecord& frame) {
@@ -426,9 +416,11 @@ std::vector<std::string> FormatReport(const FileReport& r) {
   lines.push_back(Format("height: %u", r.height));
   lines.push_back(Format("depth: %u", r.depth));
   if (r.magic == FliMagic) {
-    lines.push_back(Format("speed: %d (1/70 s), %u ms a frame", r.speed, r.playSpeedMs));
+    lines.push_back(Format("speed: %u (1/70 s), %u ms a frame",
+                           static_cast<std::uint32_t>(r.speed), r.playSpeedMs));
   } else {
-    lines.push_back(Format("speed: %d, %u ms a frame", r.speed, r.playSpeedMs));
+    lines.push_back(Format("speed: %u, %u ms a frame", static_cast<std::uint32_t>(r.speed),
+                           r.playSpeedMs));
   }
   const std::int64_t loop = LoopMilliseconds(r);
   lines.push_back(Format("duration: %lld.%03lld s (%u frames x %u ms)",
