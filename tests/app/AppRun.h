@@ -82,6 +82,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 struct RunOptions {
   int input = -1;            // a descriptor for standard input (-1: the tests')
   std::string output;        // a file for standard output ("": a pipe, read into out)
+  std::string errors;        // a file for standard error ("": a pipe, read into err)
   long long addressSpace = 0;  // bytes of address space (0: no limit)
 };
 
@@ -135,6 +136,12 @@ inline RunResult RunZoetra(const std::vector<std::string>& args,
       if (out < 0) _exit(126);
       dup2(out, 1);
       close(out);
+    }
+    if (!options.errors.empty()) {
+      const int err = open(options.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0) _exit(126);
+      dup2(err, 2);
+      close(err);
     }
     if (options.addressSpace > 0) {
       const auto bytes = static_cast<rlim_t>(options.addressSpace);

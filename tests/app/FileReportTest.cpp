@@ -286,6 +286,16 @@ TEST(FileReport, FormatsOneLineAFrameRecordAndMarksTheRing) {
   EXPECT_EQ(lines.back(), "no damage found");
 }
 
+// The header's 32-bit fields read as the unsigned values they hold, alike.
+TEST(FileReport, PrintsTheHeadersFieldsUnsigned) {
+  FlicWriter w = GoodWriter();
+  w.Speed(0xFFFFFFFFu).Size(0xFFFFFFFFu).SecondFrameOffset(-1);
+  const std::vector<std::string> lines = tools::FormatReport(Report(w.Build()));
+  EXPECT_TRUE(HasLine(lines, "size: 4294967295 bytes")) << Joined(lines);
+  EXPECT_TRUE(HasLine(lines, "speed: 4294967295, 65535 ms a frame")) << Joined(lines);
+  EXPECT_TRUE(HasLine(lines, "oframe2: 4294967295")) << Joined(lines);
+}
+
 // Random damage to a good file: the walk stays inside the bytes, and
 // whatever makes the control report an error is damage to the walk too.
 TEST(FileReport, StaysInsideAnyBytesAndSeesWhatTheControlSees) {

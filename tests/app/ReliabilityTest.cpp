@@ -3,6 +3,7 @@
 // many, memory that cannot be had, and headers that claim far more frames
 // than the file holds.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <filesystem>
 #include <regex>
@@ -57,6 +58,18 @@ void ExpectOneLine(const RunResult& run, const std::string& command, const std::
   ASSERT_EQ(err.size(), 1u) << run.err;
   EXPECT_EQ(err[0].rfind("zoetra " + command + ": ", 0), 0u) << err[0];
   EXPECT_NE(err[0].find(says), std::string::npos) << err[0];
+}
+
+// What a command says on standard error is output too: export's closing
+// line that cannot be written is no success.
+TEST(Output, AClosingLineThatCannotBeWrittenIsExitOne) {
+  const testsupport::TempFile file(ThreeFrames());
+  apptest::TempDir dir;
+  RunOptions options;
+  options.errors = "/dev/full";
+  const RunResult run = RunZoetra({"export", file.path(), dir.path() + "/out"}, {}, {}, options);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/out/frame-0001.png"));
 }
 
 TEST(Output, AWriteThatFailsIsOneLineNamingTheCauseAndExitOne) {
@@ -144,7 +157,7 @@ TEST(Input, DashReadsStandardInputInEveryCommand) {
   }
 }
 
-TEST(Input, AStreamWhoseHeaderHoldsNoPictureEndsAfterIt) {
+TEST(Input, AStreamWhoseHeaderIsNoFlicFilesEndsAfterIt) {
   if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
   for (const char* command : {"info", "framemd5"}) {
     SCOPED_TRACE(command);
@@ -153,6 +166,37 @@ TEST(Input, AStreamWhoseHeaderHoldsNoPictureEndsAfterIt) {
     EXPECT_EQ(run.out, "");
     ExpectOneLine(run, command, "\"/dev/zero\": not a FLIC file (magic 0x0000");
   }
+  // A header of another magic that claims 4 GB, on a pipe that would give
+  // far more: every command refuses it after the header, leaving the rest.
+  Bytes header = ThreeFrames();
+  header.resize(FlicHeaderSize);
+  testsupport::Poke32(header, 0, 0xFFFFFFFFu);
+  header[4] = 0x34;
+  header[5] = 0x12;
+  constexpr int kMore = 32 << 10;
+  apptest::TempDir dir;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"info", "-"}, {"framemd5", "-"}, {"bench", "-"}, {"play", "--headless", "-"},
+           {"export", "-", dir.path() + "/out"}}) {
+    SCOPED_TRACE(args[0]);
+    std::string bytes(header.begin(), header.end());
+    bytes.append(kMore, '\0');
+    testsupport::Feeder feeder(bytes, /*endless=*/false);
+    RunOptions options;
+    options.input = feeder.ReadEnd();
+    const RunResult run = RunZoetra(args, {}, {}, options);
+    EXPECT_EQ(run.exitCode, 1);
+    ExpectOneLine(run, args[0], "\"/dev/stdin\": not a FLIC file");
+    int left = 0;
+    ASSERT_EQ(ioctl(feeder.ReadEnd(), FIONREAD, &left), 0);
+    EXPECT_GE(left, kMore) << "read past the header";
+  }
+}
+
+TEST(Input, StandardInputIsNamedAsSuchInEveryMessage) {
+  const BothWays runs = RunOnFileAndPipe(ThreeFrames(), {"export"}, {"/tmp/unused", "--frames", "9"});
+  EXPECT_EQ(runs.fromPipe.exitCode, 1);
+  ExpectOneLine(runs.fromPipe, "export", "\"/dev/stdin\" has frames 1 to 3");
 }
 
 // framemd5 and bench go on through damage after one warning line in the
