@@ -20,20 +20,20 @@ TZoetra::TZoetra(TComponent* owner) : TCustomControl(owner) {
   NotifyMessage =
       static_cast<std::uint16_t>(RegisterWindowMessage("Zoetra Notify"));
   StopMessage = static_cast<std::uint16_t>(RegisterWindowMessage("Zoetra Stop"));
-  SoundEnabled = false;
-  Opened = false;
+  Transport.SoundEnabled = false;
+  Flic.Opened = false;
   SetNoPaintLoad(false);
   SetHideFlicWindow(false);
   SetNotifyMessages(true);
   SetStatusMessages(true);
   SetStretchable(false);
   SetAutoPlay(false);
-  PlayLoops = 0;
-  PlayFrames = 0;
+  Transport.PlayLoops = 0;
+  Transport.PlayFrames = 0;
 }
 
 TZoetra::~TZoetra() {
-  if (Opened) Close();
+  if (Flic.Opened) Close();
   ++*FileTurn;  // a call under way in a host's OnPaint ends at once
   FlicPalette.reset();
   Surface.reset();
@@ -46,7 +46,7 @@ void TZoetra::SetBounds(int left, int top, int width, int height) {
   if (width == oldWidth && height == oldHeight) return;
   // While a file is open the surface keeps the animation's size, which the
   // decoders rely on; the control alone takes the new size.
-  if (Opened || !Surface) return;
+  if (Flic.Opened || !Surface) return;
   Surface->Resize(width, height);
 }
 
@@ -59,10 +59,11 @@ void TZoetra::PaintFrame() { PaintPicture(/*whole=*/!ScreenShowsLastPaint()); }
 // control's window, bounds, stretch and palette are what they were.
 bool TZoetra::ScreenShowsLastPaint() const {
   const TForm* form = Parent();
-  return LastPaint.whole && form && !form->NeedsPaint() && !PaintPending() &&
-         IsWindowVisible(Handle()) && LastPaint.window == Handle() &&
-         LastPaint.bounds == TRect{Left(), Top(), Left() + Width(), Top() + Height()} &&
-         LastPaint.stretched == Stretchable && LastPaint.palette == Surface->Palette().Handle;
+  const TPaintedPicture& last = Painting.Last;
+  return last.whole && form && !form->NeedsPaint() && !PaintPending() &&
+         IsWindowVisible(Handle()) && last.window == Handle() &&
+         last.bounds == TRect{Left(), Top(), Left() + Width(), Top() + Height()} &&
+         last.stretched == Options.Stretchable && last.palette == Surface->Palette().Handle;
 }
 
 namespace {
@@ -101,14 +102,14 @@ void TZoetra::PaintPicture(bool whole) {
   RealizePalette(dc);
   TLines lines{0, Height()};
   if (!whole) {
-    lines = ChangedLowRow > ChangedHighRow
-                ? TLines{}
-                : LinesShowing(ChangedLowRow, ChangedHighRow, Surface->ReadHeight(),
-                               Stretchable, GetFlicHeight(), Height());
+    const TRowRange& changed = Painting.Changed;
+    lines = changed.Empty() ? TLines{}
+                            : LinesShowing(changed.Low, changed.High, Surface->ReadHeight(),
+                                           Options.Stretchable, GetFlicHeight(), Height());
     IntersectClipRect(dc, 0, lines.top, Width(), lines.bottom);
   }
   if (lines.bottom > lines.top) {
-    if (Stretchable) {
+    if (Options.Stretchable) {
       StretchBlt(dc, 0, 0, Width(), Height(), Surface->MemDC(), 0, 0,
                  GetFlicWidth(), GetFlicHeight(), SRCCOPY);
     } else {
@@ -118,33 +119,32 @@ void TZoetra::PaintPicture(bool whole) {
   }
   if (!whole) SelectClipRgn(dc, HRGN{});
   SelectPalette(dc, previous, FALSE);
-  ChangedLowRow = 0;
-  ChangedHighRow = -1;
+  Painting.Changed = {};
   // A host that draws in OnPaint draws over the picture: the next frame
   // then needs all of it again.
-  LastPaint = TPaintedPicture{IsWindowVisible(Handle()) && !OnPaint, Handle(),
-                              TRect{Left(), Top(), Left() + Width(), Top() + Height()},
-                              Stretchable, Surface->Palette().Handle};
+  Painting.Last = TPaintedPicture{IsWindowVisible(Handle()) && !OnPaint, Handle(),
+                                  TRect{Left(), Top(), Left() + Width(), Top() + Height()},
+                                  Options.Stretchable, Surface->Palette().Handle};
   // After the copy, so a host can draw over the frame.
   if (OnPaint) OnPaint(this);
 }
 
-std::uint16_t TZoetra::GetSpeed() const { return Opened ? Speed : 0; }
+std::uint16_t TZoetra::GetSpeed() const { return Flic.Opened ? Transport.Speed : 0; }
 
 void TZoetra::SetSpeed(std::uint16_t value) {
-  if (Opened) Speed = value;
+  if (Flic.Opened) Transport.Speed = value;
 }
 
 std::uint16_t TZoetra::GetDesignSpeed() const {
-  return Opened ? static_cast<std::uint16_t>(DesignSpeed & 0xFFFF) : 0;
+  return Flic.Opened ? static_cast<std::uint16_t>(Flic.Header.speed & 0xFFFF) : 0;
 }
 
-std::uint16_t TZoetra::GetFlicWidth() const { return Opened ? FlicWidth : 0; }
-std::uint16_t TZoetra::GetFlicHeight() const { return Opened ? FlicHeight : 0; }
-std::uint16_t TZoetra::GetFlicFrames() const { return Opened ? FlicFrames : 0; }
+std::uint16_t TZoetra::GetFlicWidth() const { return Flic.Opened ? Flic.Header.width : 0; }
+std::uint16_t TZoetra::GetFlicHeight() const { return Flic.Opened ? Flic.Header.height : 0; }
+std::uint16_t TZoetra::GetFlicFrames() const { return Flic.Opened ? Flic.Header.frames : 0; }
 
 std::string TZoetra::GetSound() const {
-  std::string name = Sound;
+  std::string name = Transport.Sound;
   while (!name.empty() && static_cast<unsigned char>(name.back()) <= 32) {
     name.pop_back();
   }
@@ -152,17 +152,17 @@ std::string TZoetra::GetSound() const {
 }
 
 void TZoetra::SetSound(const std::string& value) {
-  Sound = value;
-  Sound.push_back('\0');
-  SoundEnabled = !value.empty();
+  Transport.Sound = value;
+  Transport.Sound.push_back('\0');
+  Transport.SoundEnabled = !value.empty();
 }
 
 void TZoetra::SetPlayLoops(std::int32_t value) {
-  if (value >= 0) PlayLoops = value;
+  if (value >= 0) Transport.PlayLoops = value;
 }
 
-std::int32_t TZoetra::GetPlayFrames() const { return Opened ? PlayFrames : 0; }
+std::int32_t TZoetra::GetPlayFrames() const { return Flic.Opened ? Transport.PlayFrames : 0; }
 
 void TZoetra::SetPlayFrames(std::int32_t value) {
-  if (Opened && value >= 0 && value <= FlicFrames) PlayFrames = value;
+  if (Flic.Opened && value >= 0 && value <= Flic.Header.frames) Transport.PlayFrames = value;
 }

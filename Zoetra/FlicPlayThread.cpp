@@ -70,14 +70,14 @@ void TFlicPlayThread::RenderFlic() {
 
 void TFlicPlayThread::PaintFlic() {
   TZoetra& player = *Player;
-  player.InFrameCall = true;
+  player.Transport.InFrameCall = true;
   try {
     player.RenderNextFrame();
     player.PaintFrame();
   } catch (...) {
     // Said to the host before play ends, so "Zoetra Stop" finds it set.
     if (!Abandoned()) {
-      player.InFrameCall = false;
+      player.Transport.InFrameCall = false;
       player.ErrorCode = ZoetraError::FrameFailed;
     }
     throw;
@@ -85,11 +85,12 @@ void TFlicPlayThread::PaintFlic() {
   // The host let the file go from its OnPaint (Eject, Open, destruction):
   // this play is over, and the control may be gone.
   if (Abandoned()) return;
-  player.InFrameCall = false;
-  ++player.CurrentFrame;
-  if (player.CurrentFrame > static_cast<std::int32_t>(player.FlicFrames)) {
-    player.CurrentFrame = 1;
-    ++player.CurrentLoop;
+  player.Transport.InFrameCall = false;
+  TZoetra::TTransportState& at = player.Transport;
+  ++at.CurrentFrame;
+  if (at.CurrentFrame > static_cast<std::int32_t>(player.Flic.Header.frames)) {
+    at.CurrentFrame = 1;
+    ++at.CurrentLoop;
   }
   player.ScanNotifications();
 }

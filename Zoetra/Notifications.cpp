@@ -28,10 +28,10 @@ void TZoetra::CancelAll() {
 }
 
 void TZoetra::ScanNotifications() {
-  if (!NotifyMessages || !CallbackWindow) return;
+  if (!Options.NotifyMessages || !CallbackWindow) return;
   for (std::int32_t i = 0; i < NotifyCount; ++i) {
     const TNotifyEntry& entry = Notifications[i];
-    if (entry.Frame == CurrentFrame && entry.Loop == CurrentLoop) {
+    if (entry.Frame == Transport.CurrentFrame && entry.Loop == Transport.CurrentLoop) {
       platform::PostMessage(CallbackWindow, NotifyMessage, 0, entry.Param);
     }
   }

@@ -1,7 +1,6 @@
 // Opening, reloading and closing a file.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "Zoetra/FlicPlayThread.h"
@@ -9,41 +8,52 @@
 #include "platform/system.h"
 
 using namespace platform;
+using namespace zoetra::flic;
 
-std::uint16_t FlicPlaySpeed(std::uint16_t magic, std::int32_t designSpeed) {
-  const std::uint32_t raw = static_cast<std::uint32_t>(designSpeed) & 0xFFFF;
-  if (magic != FliMagic) return static_cast<std::uint16_t>(raw);
-  const std::uint32_t ms = (raw * 1000 + 35) / 70;  // rounded to the nearest
-  return static_cast<std::uint16_t>(std::min<std::uint32_t>(ms, 0xFFFF));
-}
+namespace {
+
+// The header's positioned reads, through the stream on the file.
+struct THeaderStream {
+  TSmartFileStream& stream;
+  std::int32_t Integer(int at) {
+    stream.SetPosition(at);
+    return stream.ReadInteger();
+  }
+  std::uint16_t Word(int at) {
+    stream.SetPosition(at);
+    return stream.ReadWord();
+  }
+};
+
+}  // namespace
 
 void TZoetra::Open() {
   // The old file goes first: letting it go stops its play, whose last
   // frame may still set an error code. Nothing of it reaches the new file.
-  if (Opened) ReleaseFile(/*keepFileName=*/true);
+  if (Flic.Opened) ReleaseFile(/*keepFileName=*/true);
   ErrorCode = ZoetraError::None;
   if (FileName.empty() || !FileExists(FileName)) {
     ErrorCode = ZoetraError::NoSuchFile;
-    if (AutoPlay) Play();
+    if (Options.AutoPlay) Play();
     return;
   }
   // One stream serves the header and then the bytes: a pipe or a device is
   // read once.
   if (!ReadHeader()) {
     ErrorCode = ZoetraError::NotFlic;
-    if (AutoPlay) Play();
+    if (Options.AutoPlay) Play();
     return;
   }
 
-  CurrentFrame = 1;
-  CurrentLoop = 1;
-  Opened = true;
+  Transport.CurrentFrame = 1;
+  Transport.CurrentLoop = 1;
+  Flic.Opened = true;
   Status = ZoetraStatus::Loading;
   NotifyCount = 0;
 
   try {
     SizeSurface();
-    Speed = FlicPlaySpeed(FlicMagic, DesignSpeed);
+    Transport.Speed = FlicPlaySpeed(Flic.Header.magic, Flic.Header.speed);
     LoadFileBuffer();
   } catch (...) {
     // A file that cannot be read, or memory that cannot be had: no file is
@@ -52,50 +62,52 @@ void TZoetra::Open() {
     throw;
   }
 
-  ResolveFrameOffsets();
-  NextFrameOffset = FirstFrameOffset;
-  GetNextFrameHeader();
-  SetVisible(!HideFlicWindow);
+  // The decoder starts from the colours the palette store holds, so that
+  // entries no colour chunk sets keep them.
+  Flic.Decoder.emplace(Flic.Buffer.bytes.get(), Flic.Buffer.size);
+  Palette colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const PALETTEENTRY& e = FlicPalette->LogPalette.palPalEntry[i];
+    colours[i] = {e.peRed, e.peGreen, e.peBlue};
+  }
+  Flic.Decoder->SetPalette(colours);
+  SetVisible(!Options.HideFlicWindow);
   // The first frame's paints run the host's OnPaint, which may let this
   // file go or delete the control: this Open is then over, and what that
   // call left stands.
   const TFileHold hold = HoldFile();
-  ApplyFrameChunks(/*firstFrame=*/true, &hold);
+  ApplyFrameChunks(&hold);
   if (hold.Lost()) return;
   Status = ZoetraStatus::Loaded;
-  if (AutoPlay) Play();
+  if (Options.AutoPlay) Play();
+}
+
+void TZoetra::GetFlicHeader() {
+  THeaderStream source{*HeaderStream};
+  Flic.Header = ReadFlicHeader(source);
 }
 
 void TZoetra::SizeSurface() {
-  if (Stretchable) {
-    Surface->SetWidth(FlicWidth);
-    Surface->SetHeight(FlicHeight);
+  const std::uint16_t width = Flic.Header.width;
+  const std::uint16_t height = Flic.Header.height;
+  if (Options.Stretchable) {
+    Surface->SetWidth(width);
+    Surface->SetHeight(height);
   } else {
-    SetWidth(FlicWidth);
-    SetHeight(FlicHeight);
+    SetWidth(width);
+    SetHeight(height);
     // The control may already have had this size; the surface must too.
-    Surface->Resize(FlicWidth, FlicHeight);
+    Surface->Resize(width, height);
   }
   // A size the surface refuses gives no bitmap and nothing to draw into;
   // memory that cannot be had for a picture it would hold is an error.
   if (Surface->OutOfMemory()) {
-    throw EOutOfMemory("Out of memory for the " + std::to_string(FlicWidth) + " x " +
-                       std::to_string(FlicHeight) + " picture of \"" + FileName + "\"");
+    throw EOutOfMemory("Out of memory for the " + std::to_string(width) + " x " +
+                       std::to_string(height) + " picture of \"" + FileName + "\"");
   }
-  // The new bitmap starts zero-filled, so nothing needs clearing yet: a
-  // BLACK chunk on a huge picture touches no memory until rows are drawn.
-  DirtyLowRow = 0;
-  DirtyHighRow = -1;
-  // Whatever the window shows is not this file's: its first paint is whole.
-  ChangedLowRow = 0;
-  ChangedHighRow = -1;
-  LastPaint = {};
-  FrameRows = {};
-  FramePaletteChanged = false;
-}
-
-std::int64_t FlicReadLimit(std::int32_t flicSize) {
-  return flicSize >= FlicHeaderSize ? flicSize : std::numeric_limits<std::int32_t>::max();
+  // The new bitmap starts zero-filled, as the decoder expects; whatever
+  // the window shows is not this file's, so its first paint is whole.
+  Painting = {};
 }
 
 // HeaderStream stays open for LoadFileBuffer. A header that is no FLIC
@@ -109,7 +121,7 @@ bool TZoetra::ReadHeader() {
     HeaderStream.reset();
     throw;
   }
-  if (FlicHeaderIsFlic(FlicMagic, FlicWidth, FlicHeight)) return true;
+  if (FlicHeaderIsFlic(Flic.Header)) return true;
   HeaderStream.reset();
   return false;
 }
@@ -117,27 +129,25 @@ bool TZoetra::ReadHeader() {
 // Only the bytes the file really has, up to the size its header claims.
 void TZoetra::LoadFileBuffer() {
   HeaderStream->SetPosition(0);
-  TFileBlock block = HeaderStream->ReadBlock(FlicReadLimit(FlicSize));
+  Flic.Buffer = HeaderStream->ReadBlock(FlicReadLimit(Flic.Header.size));
   HeaderStream.reset();
-  FileBuffer = std::move(block.bytes);
-  FileBufferSize = static_cast<std::int32_t>(block.size);
 }
 
 void TZoetra::ShowAndPaint() {
-  if (NoPaintLoad || HideFlicWindow) return;
+  if (Options.NoPaintLoad || Options.HideFlicWindow) return;
   SetVisible(true);
   Paint();
 }
 
 void TZoetra::ReLoad() {
   ErrorCode = ZoetraError::None;
-  if (!Opened) return;
+  if (!Flic.Opened) return;
   ReleaseFile(/*keepFileName=*/true);
   Open();
 }
 
 void TZoetra::Eject() {
-  if (!Opened) return;
+  if (!Flic.Opened) return;
   ReleaseFile(/*keepFileName=*/false);
 }
 
@@ -146,19 +156,19 @@ void TZoetra::Close() { Eject(); }
 void TZoetra::ReleaseFile(bool keepFileName) {
   // A paused play is not stopped, and a play cannot be stopped from inside
   // one of its frames: their thread is abandoned instead, so that it never
-  // runs again nor touches the buffer released below.
-  if (Status == ZoetraStatus::Playing && !InFrameCall) Stop();
+  // runs again nor touches the bytes released below.
+  if (Status == ZoetraStatus::Playing && !Transport.InFrameCall) Stop();
   if (Status == ZoetraStatus::Playing || Status == ZoetraStatus::Paused) {
     AbandonPlayThread();
   }
   HeaderStream.reset();
-  SoundEnabled = false;
-  Opened = false;
+  Transport.SoundEnabled = false;
+  Flic.Opened = false;
   NotifyCount = 0;
-  CurrentFrame = 0;
-  CurrentLoop = 0;
-  FileBuffer.reset();
-  FileBufferSize = 0;
+  Transport.CurrentFrame = 0;
+  Transport.CurrentLoop = 0;
+  Flic.Decoder.reset();
+  Flic.Buffer = {};
   if (!keepFileName) FileName.clear();
   Status = ZoetraStatus::NoFile;
   ++*FileTurn;

@@ -8,7 +8,7 @@
 using namespace platform;
 
 void TZoetra::Play() {
-  if (!Opened || Status == ZoetraStatus::Playing ||
+  if (!Flic.Opened || Status == ZoetraStatus::Playing ||
       Status == ZoetraStatus::Loading) {
     return;
   }
@@ -19,44 +19,47 @@ void TZoetra::Play() {
   // the control or stop play: this play is then over before it started.
   const TFileHold hold = HoldFile();
   const auto playOn = [&] { return !hold.Lost() && Status == ZoetraStatus::Playing; };
-  if (HideFlicWindow) {
+  if (Options.HideFlicWindow) {
     SetVisible(true);
     Paint();
   }
-  if (playOn() && NoPaintLoad) Paint();
+  if (playOn() && Options.NoPaintLoad) Paint();
   if (!playOn()) return;
   // The thread deletes itself when it ends.
-  PlayThread = new TFlicPlayThread(this, Speed, PlayFrames, PlayLoops,
-                                   FlicFrames, CurrentFrame, CurrentLoop);
-  if (SoundEnabled) PlaySound(Sound.c_str(), HMODULE(), SND_ASYNC | SND_NODEFAULT);
+  Transport.Thread = new TFlicPlayThread(this, Transport.Speed, Transport.PlayFrames,
+                                         Transport.PlayLoops, Flic.Header.frames,
+                                         Transport.CurrentFrame, Transport.CurrentLoop);
+  if (Transport.SoundEnabled) {
+    PlaySound(Transport.Sound.c_str(), HMODULE(), SND_ASYNC | SND_NODEFAULT);
+  }
 }
 
 void TZoetra::Pause() {
   // Without a thread yet (called from Play's own paint) there is nothing
   // to suspend.
-  if (!Opened || Status != ZoetraStatus::Playing || PlayThread == nullptr) return;
-  PlayThread->Suspend();
+  if (!Flic.Opened || Status != ZoetraStatus::Playing || Transport.Thread == nullptr) return;
+  Transport.Thread->Suspend();
   Status = ZoetraStatus::Paused;
 }
 
 void TZoetra::Resume() {
-  if (!Opened || Status != ZoetraStatus::Paused) return;
+  if (!Flic.Opened || Status != ZoetraStatus::Paused) return;
   Status = ZoetraStatus::Playing;
-  PlayThread->Resume();
+  Transport.Thread->Resume();
 }
 
 void TZoetra::Stop() {
-  if (!Opened || Status != ZoetraStatus::Playing) return;
+  if (!Flic.Opened || Status != ZoetraStatus::Playing) return;
   // Called from Play's own paint, before its thread started: play ends at
   // once, through the usual end-of-play steps.
-  if (PlayThread == nullptr) {
+  if (Transport.Thread == nullptr) {
     FlicThreadDone();
     return;
   }
-  PlayThread->Terminate();
+  Transport.Thread->Terminate();
   // Called from a frame of play (a host's OnPaint): that frame cannot end
   // while Stop waits, so play ends right after it, through FlicThreadDone.
-  if (InFrameCall) return;
+  if (Transport.InFrameCall) return;
   // The play thread cannot end before its pending hand-overs (a frame, then
   // FlicThreadDone) have run, so the wait carries them out.
   while (Status == ZoetraStatus::Playing) {
@@ -67,16 +70,16 @@ void TZoetra::Stop() {
 
 void TZoetra::FlicThreadDone() {
   Status = ZoetraStatus::Loaded;
-  PlayThread = nullptr;  // it deletes itself once this hand-over returns
-  if (StatusMessages && CallbackWindow) {
+  Transport.Thread = nullptr;  // it deletes itself once this hand-over returns
+  if (Options.StatusMessages && CallbackWindow) {
     PostMessage(CallbackWindow, StopMessage, 0, 0);
   }
-  if (HideFlicWindow) SetVisible(false);
+  if (Options.HideFlicWindow) SetVisible(false);
 }
 
 void TZoetra::AbandonPlayThread() {
-  if (PlayThread == nullptr) return;
-  PlayThread->Abandon();
-  PlayThread = nullptr;
-  InFrameCall = false;  // a frame call under way is no longer this control's
+  if (Transport.Thread == nullptr) return;
+  Transport.Thread->Abandon();
+  Transport.Thread = nullptr;
+  Transport.InFrameCall = false;  // a frame call under way is no longer this control's
 }

@@ -1,112 +1,141 @@
-// Rendering one frame after the first: the next frame record's chunks, in
-// file order, each handed to its decoder. Painting and counting are the
-// callers' affair. The walk of frame 1 in Open goes through the same
-// dispatch.
+// Rendering frames: the decoder walks the file's records and draws into the
+// surface; the control sets its error code from what each step met, takes
+// the colours to the surface, and keeps the rows still to be painted. The
+// walk of frame 1 in Open is the same walk, a chunk at a time, so that the
+// control can be shown and painted after each image chunk.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
-#include "Zoetra/FlicLayout.h"
 #include "Zoetra/Zoetra.h"
 
-void TZoetra::RenderNextFrame() {
-  FrameRows = {};
-  FramePaletteChanged = false;
-  GetNextFrameHeader();
-  ApplyFrameChunks(/*firstFrame=*/false, /*hold=*/nullptr);
-}
-
-// Open's walk of frame 1 decodes no delta (770: nothing lies under frame 1),
-// takes unknown types for 771 and shows and paints the control after each
-// image chunk; later frames decode every type they know and take unknown
-// ones for 770. A chunk whose header is not in the file ends the frame, and
-// so does a hold on the file that the first frame's paints lost (after
-// that, no field may be read).
-void TZoetra::ApplyFrameChunks(bool firstFrame, const TFileHold* hold) {
-  struct TApply {
-    TZoetra& z;
-    bool first;
-    void Palette() { z.ApplyPaletteChunk(); }
-    void DeltaFlc() { first ? Refuse() : z.DecodeSS2Chunk(); }
-    void DeltaFli() { first ? Refuse() : z.DecodeLCChunk(); }
-    void Black() {
-      z.ClearSurface();
-      Shown();
-    }
-    void ByteRun() {
-      z.DecodeBRUNChunk();
-      Shown();
-    }
-    void FliCopy() {
-      z.DecodeCopyChunk();
-      Shown();
-    }
-    void PStamp() {}
-    void Unknown() {
-      z.ErrorCode = first ? ZoetraError::UnknownFirstChunk : ZoetraError::ChunkNotRendered;
-    }
-    void Refuse() { z.ErrorCode = ZoetraError::ChunkNotRendered; }
-    void Shown() {
-      if (first) z.ShowAndPaint();
-    }
-  } apply{*this, firstFrame};
-  for (std::int32_t i = 0; !(hold && hold->Lost()) && i < FrameChunks; ++i) {
-    if (!GetNextChunk()) break;
-    zoetra::detail::DispatchChunk(ChunkType, apply);
-  }
-}
-
-void TZoetra::ApplyPaletteChunk() {
-  if (ChunkType == FlicChunk::Color256) {
-    DecodePalette256();
-  } else {
-    DecodePalette();
-  }
-  // At once, so the frame is painted in its own colours.
-  Surface->SetPalette(FlicPalette->LogPalette);
-  FramePaletteChanged = true;
-}
+using namespace zoetra::flic;
 
 namespace {
 
-// Widens the row range [low, high] (empty when low > high) to take in
-// [from, to].
-void TakeInRows(std::int32_t& low, std::int32_t& high, std::int32_t from, std::int32_t to) {
-  if (low > high) {
-    low = from;
-    high = to;
+// Surface rows are bottom-up: FLIC line y is row height - 1 - y.
+TRowRange RowsOf(const LineRange& lines, std::int32_t height) {
+  if (lines.Empty()) return {};
+  return {height - 1 - lines.last, height - 1 - lines.first};
+}
+
+void TakeInRows(TRowRange& range, const TRowRange& rows) {
+  if (rows.Empty()) return;
+  if (range.Empty()) {
+    range = rows;
     return;
   }
-  low = std::min(low, from);
-  high = std::max(high, to);
+  range.Low = std::min(range.Low, rows.Low);
+  range.High = std::max(range.High, rows.High);
 }
 
 }  // namespace
 
-void TZoetra::MarkRowsWritten(std::int32_t lowRow, std::int32_t highRow) {
-  TakeInRows(DirtyLowRow, DirtyHighRow, lowRow, highRow);
-  TakeInRows(ChangedLowRow, ChangedHighRow, lowRow, highRow);
-  TakeInRows(FrameRows.Low, FrameRows.High, lowRow, highRow);
-}
-
-void TZoetra::MarkSurfaceDirty() {
-  MarkRowsWritten(0, Surface->ReadHeight() - 1);
-}
-
-void TZoetra::ClearSurface() {
-  std::uint8_t* pixels = Surface->Pixels();
-  const std::int64_t stride = Surface->Stride();
-  const std::int64_t rows = std::int64_t{DirtyHighRow} - DirtyLowRow + 1;
-  if (pixels != nullptr && rows > 0) {
-    const std::int64_t begin = std::int64_t{DirtyLowRow} * stride;
-    const std::int64_t size =
-        std::min<std::int64_t>(rows * stride, Surface->ImageSize() - begin);
-    if (begin >= 0 && size > 0) {
-      std::memset(pixels + begin, 0, static_cast<std::size_t>(size));
-      TakeInRows(ChangedLowRow, ChangedHighRow, DirtyLowRow, DirtyHighRow);
-      TakeInRows(FrameRows.Low, FrameRows.High, DirtyLowRow, DirtyHighRow);
-    }
+PictureView TZoetra::SurfaceView() const {
+  const std::int32_t width = Flic.Header.width;
+  const std::int32_t height = Flic.Header.height;
+  // The surface keeps the animation's size while a file is open; one that
+  // has no bitmap holds nothing.
+  if (!Surface->Pixels() || Surface->ReadWidth() != width || Surface->ReadHeight() != height) {
+    return {};
   }
-  DirtyLowRow = 0;
-  DirtyHighRow = -1;
+  const std::ptrdiff_t stride = Surface->Stride();
+  return {Surface->Pixels() + (height - 1) * stride, -stride, width, height};
+}
+
+TFlicPicture TZoetra::GetPicture() const {
+  TFlicPicture picture;
+  if (!Flic.Opened) return picture;
+  const PictureView view = SurfaceView();
+  picture.pixels = view.pixels;
+  picture.stride = view.stride;
+  picture.width = view.pixels ? view.width : 0;
+  picture.height = view.pixels ? view.height : 0;
+  // The colours Paint shows the picture through: the bitmap's colour
+  // table, or without a bitmap the surface palette's.
+  platform::RGBQUAD table[256];
+  if (Surface->Bitmap() && platform::GetDIBColorTable(Surface->MemDC(), 0, 256, table) == 256) {
+    for (std::size_t i = 0; i < picture.colours.size(); ++i)
+      picture.colours[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
+  } else {
+    const TLogPalette256& log = Surface->Palette().LogPalette;
+    for (std::size_t i = 0; i < picture.colours.size(); ++i)
+      picture.colours[i] = {log.palPalEntry[i].peRed, log.palPalEntry[i].peGreen,
+                            log.palPalEntry[i].peBlue};
+  }
+  return picture;
+}
+
+void TZoetra::RenderNextFrame() {
+  if (!Flic.Decoder) return;
+  ApplyFrameChunks(/*hold=*/nullptr);
+}
+
+TRowRange TZoetra::GetFrameRows() const {
+  if (!Flic.Decoder) return {};
+  return RowsOf(Flic.Decoder->Frame().lines, Flic.Header.height);
+}
+
+bool TZoetra::GetFramePaletteChanged() const {
+  return Flic.Decoder && Flic.Decoder->Frame().paletteChanged;
+}
+
+std::int32_t TZoetra::GetFirstFrameOffset() const {
+  return Flic.Decoder ? Flic.Decoder->FirstFrameOffset() : Flic.Header.frame1Offset;
+}
+
+std::int32_t TZoetra::GetSecondFrameOffset() const {
+  return Flic.Decoder ? Flic.Decoder->SecondFrameOffset() : Flic.Header.frame2Offset;
+}
+
+void TZoetra::TakeIssue(FlicIssue issue) {
+  switch (issue) {
+    case FlicIssue::None:
+      return;
+    case FlicIssue::NotRendered:
+      ErrorCode = ZoetraError::ChunkNotRendered;
+      return;
+    case FlicIssue::UnknownInFirstFrame:
+      ErrorCode = ZoetraError::UnknownFirstChunk;
+      return;
+    case FlicIssue::Damaged:
+      ErrorCode = ZoetraError::Damaged;
+      return;
+  }
+}
+
+// After a hold on the file that the first frame's paints lost, no field
+// may be read: the loop looks at the hold first.
+void TZoetra::ApplyFrameChunks(const TFileHold* hold) {
+  FlicDecoder& decoder = *Flic.Decoder;
+  const bool firstFrame = decoder.AtFirstFrame();
+  const PictureView view = SurfaceView();
+  decoder.GetNextFrameHeader();
+  TakeIssue(decoder.LastIssue());
+  while (!(hold && hold->Lost()) && decoder.GetNextChunk()) {
+    const LineRange before = decoder.Frame().lines;
+    decoder.ApplyChunk(view);
+    TakeIssue(decoder.LastIssue());
+    const std::uint16_t type = decoder.Chunk().type;
+    if (type == FlicChunk::Color256 || type == FlicChunk::Color64) ApplyPalette();
+    if (decoder.Frame().lines != before) MarkLinesChanged(decoder.Frame().lines);
+    const bool image =
+        type == FlicChunk::Black || type == FlicChunk::ByteRun || type == FlicChunk::FliCopy;
+    if (firstFrame && image) ShowAndPaint();
+  }
+  // A chunk header that does not lie in the file ends the frame.
+  if (!(hold && hold->Lost())) TakeIssue(decoder.LastIssue());
+}
+
+void TZoetra::ApplyPalette() {
+  const Palette& colours = Flic.Decoder->GetPalette();
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    platform::PALETTEENTRY& e = FlicPalette->LogPalette.palPalEntry[i];
+    e = {colours[i].r, colours[i].g, colours[i].b, 0};
+  }
+  // At once, so the frame is painted in its own colours.
+  Surface->SetPalette(FlicPalette->LogPalette);
+}
+
+void TZoetra::MarkLinesChanged(const LineRange& lines) {
+  TakeInRows(Painting.Changed, RowsOf(lines, Flic.Header.height));
 }

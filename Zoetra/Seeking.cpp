@@ -5,24 +5,24 @@
 
 void TZoetra::GoToFrame(std::int32_t target) {
   if (!Stopped()) return;
-  const std::int32_t current = CurrentFrame;
+  const std::int32_t current = Transport.CurrentFrame;
   if (target > current) {
     for (std::int32_t i = current; i < target; ++i) RenderNextFrame();
   } else if (target < current) {
-    const std::int32_t renders = FlicFrames - current + target;
+    const std::int32_t renders = Flic.Header.frames - current + target;
     for (std::int32_t i = 0; i < renders; ++i) {
       RenderNextFrame();
-      CurrentLoop = 1;
+      Transport.CurrentLoop = 1;
     }
   }
 }
 
 void TZoetra::Step() {
   if (!Stopped()) return;
-  ++CurrentFrame;
-  if (CurrentFrame > static_cast<std::int32_t>(FlicFrames)) {
-    CurrentFrame = 1;
-    ++CurrentLoop;
+  ++Transport.CurrentFrame;
+  if (Transport.CurrentFrame > static_cast<std::int32_t>(Flic.Header.frames)) {
+    Transport.CurrentFrame = 1;
+    ++Transport.CurrentLoop;
   }
   RenderNextFrame();
   PaintFrame();
@@ -30,47 +30,47 @@ void TZoetra::Step() {
 
 void TZoetra::Back() {
   if (!Stopped()) return;
-  std::int32_t target = CurrentFrame - 1;
+  std::int32_t target = Transport.CurrentFrame - 1;
   if (target < 1) {
-    if (CurrentLoop > 1) {
-      target = FlicFrames;
-      --CurrentLoop;
+    if (Transport.CurrentLoop > 1) {
+      target = Flic.Header.frames;
+      --Transport.CurrentLoop;
     } else {
       target = 1;
     }
   }
   GoToFrame(target);
-  CurrentFrame = target;
+  Transport.CurrentFrame = target;
   PaintFrame();
 }
 
 void TZoetra::Next() {
   if (!Stopped()) return;
-  GoToFrame(FlicFrames);
-  CurrentFrame = FlicFrames;
-  CurrentLoop = 1;
+  GoToFrame(Flic.Header.frames);
+  Transport.CurrentFrame = Flic.Header.frames;
+  Transport.CurrentLoop = 1;
   PaintFrame();
 }
 
 void TZoetra::Previous() {
   if (!Stopped()) return;
   GoToFrame(1);
-  CurrentFrame = 1;
-  CurrentLoop = 1;
+  Transport.CurrentFrame = 1;
+  Transport.CurrentLoop = 1;
   PaintFrame();
 }
 
-std::int32_t TZoetra::GetCurrentFrame() const { return Opened ? CurrentFrame : 0; }
+std::int32_t TZoetra::GetCurrentFrame() const { return Flic.Opened ? Transport.CurrentFrame : 0; }
 
 void TZoetra::SetCurrentFrame(std::int32_t value) {
-  if (!Stopped() || value < 1 || value > static_cast<std::int32_t>(FlicFrames)) return;
+  if (!Stopped() || value < 1 || value > static_cast<std::int32_t>(Flic.Header.frames)) return;
   GoToFrame(value);
-  CurrentFrame = value;
+  Transport.CurrentFrame = value;
   PaintFrame();
 }
 
-std::int32_t TZoetra::GetCurrentLoop() const { return Opened ? CurrentLoop : 0; }
+std::int32_t TZoetra::GetCurrentLoop() const { return Flic.Opened ? Transport.CurrentLoop : 0; }
 
 void TZoetra::SetCurrentLoop(std::int32_t value) {
-  if (Stopped() && value > 0) CurrentLoop = value;
+  if (Stopped() && value > 0) Transport.CurrentLoop = value;
 }

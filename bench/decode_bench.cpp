@@ -18,17 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "FlicWriter/FlicWriter.h"
-#include "Zoetra/BufferReader.h"
-#include "Zoetra/ChunkGrammar.h"
-#include "Zoetra/FlicLayout.h"
 #include "Zoetra/Zoetra.h"
-#include "platform/bytes.h"
+#include "flic/Check.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using flicwriter::Image;
+using zoetra::flic::Image;
 
 enum class Kind { ShortLiterals, ShortRuns, LongPackets };
 
@@ -109,22 +106,6 @@ Image Changed(const Image& base, Kind kind, bool words) {
   return image;
 }
 
-// Counts the packets that draw, through the grammars the decoders use.
-struct TCountPackets {
-  std::int64_t packets = 0;
-  bool Lines(std::uint16_t, std::uint16_t) { return true; }
-  void Lines(std::uint16_t) {}
-  TCountPackets& Line(std::int32_t) { return *this; }
-  TCountPackets& Line(std::int32_t, std::int32_t) { return *this; }
-  void Literal(std::int32_t, const std::uint8_t*, std::int32_t) { ++packets; }
-  void Run(std::int32_t, std::uint8_t, std::int32_t) { ++packets; }
-  void RunPairs(std::int32_t, std::uint8_t, std::uint8_t, std::int32_t) { ++packets; }
-  bool PacketEnd(std::int32_t, std::int32_t) { return true; }
-  bool LineEnd(std::int32_t, std::int32_t) { return true; }
-  void LastPixel(TCountPackets&, std::uint8_t) {}
-  void LineBelow(std::int32_t) {}
-};
-
 struct DeltaFile {
   std::string name;
   int width = 0;
@@ -137,36 +118,16 @@ struct DeltaFile {
 
 // The packets and chunk bytes a RenderNextFrame meets on average: the
 // frame records after frame 1, the ring frame included, which play goes
-// round.
-void Census(const flicwriter::Bytes& bytes, DeltaFile& d) {
-  using namespace zoetra::detail;
-  const std::uint8_t* file = bytes.data();
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  if (size < FlicHeaderSize) return;
-  const int frames = platform::LoadWord(file + FlicHeaderField::Frames);
-  std::int64_t at = platform::LoadInteger(file + FlicHeaderField::FirstFrame);
-  if (at == 0) at = FlicHeaderSize;
-  TFrameHeader frame;
-  if (!ReadFrameHeader(file, size, at, frame) || frame.size < FlicFrameHeaderSize) return;
-  at += frame.size;
+// round, as the checking pass counts the packets that draw.
+void Census(const zoetra::flic::Bytes& bytes, DeltaFile& d) {
+  const zoetra::flic::FlicReport report = zoetra::flic::CheckFlicFile(bytes.data(), bytes.size());
+  const int frames = report.frames;
   std::int64_t packets = 0, chunkBytes = 0;
-  for (int f = 0; f < frames && ReadFrameHeader(file, size, at, frame); ++f) {
-    std::int64_t chunkAt = at + FlicFrameHeaderSize;
-    for (int c = 0; c < frame.chunks; ++c) {
-      TChunkHeader chunk;
-      if (!ReadChunkHeader(file, size, chunkAt, chunk) || chunk.size < FlicChunkHeaderSize) break;
-      std::int32_t cursor = static_cast<std::int32_t>(chunkAt + FlicChunkHeaderSize);
-      TBufferReader in(file, static_cast<std::int32_t>(size), cursor);
-      TCountPackets count;
-      if (chunk.type == FlicChunk::DeltaFlc) ReadDeltaFlcChunk(in, d.height, count);
-      if (chunk.type == FlicChunk::DeltaFli) ReadDeltaFliChunk(in, d.height, count);
-      if (chunk.type == FlicChunk::ByteRun) ReadByteRunChunk(in, d.width, d.height, count);
-      if (count.packets > 0) chunkBytes += chunk.size;
-      packets += count.packets;
-      chunkAt += chunk.size;
+  for (std::size_t r = 1; r < report.records.size() && r <= static_cast<std::size_t>(frames); ++r) {
+    for (const zoetra::flic::ChunkRecord& chunk : report.records[r].chunks) {
+      if (chunk.packets > 0) chunkBytes += chunk.size;
+      packets += chunk.packets;
     }
-    if (frame.size < FlicFrameHeaderSize) break;
-    at += frame.size;
   }
   d.packetsPerFrame = frames > 0 ? static_cast<double>(packets) / frames : 0;
   d.chunkBytesPerFrame = frames > 0 ? static_cast<double>(chunkBytes) / frames : 0;
@@ -177,13 +138,13 @@ void Census(const flicwriter::Bytes& bytes, DeltaFile& d) {
 DeltaFile Make(int width, int height, Kind kind, bool flc) {
   const Image base = Base(width, height);
   const Image changed = Changed(base, kind, flc);
-  flicwriter::FlicWriter writer(width, height, /*fliLayout=*/!flc);
-  std::vector<flicwriter::Rgb> palette(256);
+  zoetra::flic::FlicWriter writer(width, height, /*fliLayout=*/!flc);
+  std::vector<zoetra::flic::Rgb> palette(256);
   for (int i = 0; i < 256; ++i) palette[i] = {static_cast<std::uint8_t>(i), 0, 0};
   writer.AddImageFrame(base, &palette);
   writer.AddImageFrame(changed);
   writer.AddRingFrame();
-  const flicwriter::Bytes bytes = writer.Build();
+  const zoetra::flic::Bytes bytes = writer.Build();
 
   DeltaFile d;
   d.name = std::string(flc ? "DELTA_FLC/" : "DELTA_FLI/") + KindName(kind) + "/" +
@@ -206,10 +167,11 @@ std::vector<DeltaFile> Samples() {
     DeltaFile d;
     d.name = std::string("sample/") + name;
     d.path = dir + "/" + name;
-    const flicwriter::Bytes bytes = testsupport::ReadFileBytes(d.path);
-    if (bytes.size() < FlicHeaderSize) continue;
-    d.width = platform::LoadWord(bytes.data() + FlicHeaderField::Width);
-    d.height = platform::LoadWord(bytes.data() + FlicHeaderField::Height);
+    const zoetra::flic::Bytes bytes = testsupport::ReadFileBytes(d.path);
+    const zoetra::flic::FlicHeader header = zoetra::flic::ReadFlicHeader(bytes.data(), bytes.size());
+    if (!zoetra::flic::FlicHeaderIsFlic(header)) continue;
+    d.width = header.width;
+    d.height = header.height;
     Census(bytes, d);
     samples.push_back(std::move(d));
   }

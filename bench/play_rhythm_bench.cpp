@@ -12,7 +12,7 @@
 
 #include "Zoetra/Zoetra.h"
 #include "platform/windows.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -25,15 +25,15 @@ constexpr int kFrames = 50;  // per loop
 
 // A bar that moves down the picture over a fixed background, so every frame
 // after the first is a small delta, as in most real animations.
-flicwriter::Bytes MovingBar() {
-  flicwriter::FlicWriter writer(kWidth, kHeight);
-  std::vector<flicwriter::Rgb> palette(256);
+zoetra::flic::Bytes MovingBar() {
+  zoetra::flic::FlicWriter writer(kWidth, kHeight);
+  std::vector<zoetra::flic::Rgb> palette(256);
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<std::uint8_t>(i);
     palette[i] = {v, v, static_cast<std::uint8_t>(255 - i)};
   }
   for (int k = 0; k < kFrames; ++k) {
-    flicwriter::Image image(kWidth, kHeight);
+    zoetra::flic::Image image(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         image.at(x, y) = static_cast<std::uint8_t>((x ^ y) & 0x3F);

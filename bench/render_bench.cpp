@@ -27,7 +27,7 @@
 #include "Zoetra/Zoetra.h"
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

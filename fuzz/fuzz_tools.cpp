@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
-#include "apps/zoetra/tools/FileReport.h"
+#include "flic/Check.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "apps/zoetra/tools/Gif.h"
 #include "apps/zoetra/tools/Picture.h"
@@ -29,9 +29,9 @@ constexpr int kMaxEncodedFrames = 6;
 constexpr std::int64_t kMaxEncodedPixels = std::int64_t{1} << 20;
 
 void Report(const std::uint8_t* data, std::size_t size) {
-  const tools::FileReport report = tools::ReportFile(data, size);
+  const zoetra::flic::FlicReport report = zoetra::flic::CheckFlicFile(data, size);
   std::size_t length = 0;
-  for (const std::string& line : tools::FormatReport(report)) length += line.size();
+  for (const std::string& line : zoetra::flic::FormatFlicReport(report)) length += line.size();
   if (report.isFlic && length == 0) __builtin_trap();  // a report says something
 }
 
@@ -40,25 +40,25 @@ void Report(const std::uint8_t* data, std::size_t size) {
 class Encoder {
  public:
   void Encode(const TZoetra& player) {
-    tools::IndexedPicture picture = tools::CopyPicture(player);
+    zoetra::tools::IndexedPicture picture = zoetra::tools::CopyPicture(player);
     std::vector<std::uint8_t> out;
     std::string error;
     if (!previous_) {
       global_ = picture.colours;
-      tools::EncodePng(picture, tools::PngColours::Paletted, &out, &error);
-      tools::EncodePng(picture, tools::PngColours::Rgb, &out, &error);
-      const tools::GifRegion whole{0, 0, picture.width, picture.height};
-      tools::EncodeGifImage(picture, whole, global_, &out, &error);
+      zoetra::tools::EncodePng(picture, zoetra::tools::PngColours::Paletted, &out, &error);
+      zoetra::tools::EncodePng(picture, zoetra::tools::PngColours::Rgb, &out, &error);
+      const zoetra::tools::GifRegion whole{0, 0, picture.width, picture.height};
+      zoetra::tools::EncodeGifImage(picture, whole, global_, &out, &error);
     } else {
-      const tools::GifRegion region = tools::ChangedRegion(*previous_, picture);
-      if (!region.Empty()) tools::EncodeGifImage(picture, region, global_, &out, &error);
+      const zoetra::tools::GifRegion region = zoetra::tools::ChangedRegion(*previous_, picture);
+      if (!region.Empty()) zoetra::tools::EncodeGifImage(picture, region, global_, &out, &error);
     }
     previous_ = std::move(picture);
   }
 
  private:
-  std::optional<tools::IndexedPicture> previous_;
-  tools::Colours global_{};
+  std::optional<zoetra::tools::IndexedPicture> previous_;
+  zoetra::tools::Colours global_{};
 };
 
 void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
@@ -81,7 +81,7 @@ void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
   int digests = 0;
   int encoded = 0;
   std::int64_t hashed = 0;
-  tools::DigestLoop(player, [&](const tools::FrameDigest& digest) {
+  zoetra::tools::DigestLoop(player, [&](const zoetra::tools::FrameDigest& digest) {
     const bool changed = digest.frame == 1 || !player.GetFrameRows().Empty() ||
                          player.GetFramePaletteChanged();
     if (changed) hashed += area;

@@ -26,7 +26,7 @@
 #include "platform/backend.h"
 #include "platform/threads.h"
 
-namespace zoetra_qt {
+namespace zoetra::qt {
 namespace {
 
 // Rounds of hand-overs run by one wake-up at most: threads that hand over in
@@ -199,4 +199,4 @@ void DetachClient(platform::HWND form) {
 
 void PaintInvalidated() { QtDisplay::PaintCycle(); }
 
-}  // namespace zoetra_qt
+}  // namespace zoetra::qt

@@ -19,7 +19,7 @@
 
 #include "platform/types.h"
 
-namespace zoetra_qt {
+namespace zoetra::qt {
 
 // What a widget offers the back-end. Both are called on the GUI thread.
 class DisplayClient {
@@ -44,4 +44,4 @@ void DetachClient(platform::HWND form);
 // Paints the forms and controls that were invalidated (GUI thread).
 void PaintInvalidated();
 
-}  // namespace zoetra_qt
+}  // namespace zoetra::qt

@@ -80,16 +80,16 @@ bool Inside(const TControl* c, int x, int y) {
 
 }  // namespace
 
-class ZoetraWidget::Private final : public zoetra_qt::DisplayClient {
+class ZoetraWidget::Private final : public zoetra::qt::DisplayClient {
  public:
   explicit Private(ZoetraWidget* q) : q_(q) {
     if (!IsUIThread())
       qFatal("ZoetraWidget: Qt's GUI thread must be the program's main thread");
-    zoetra_qt::InstallQtDisplay();
+    zoetra::qt::InstallQtDisplay();
     form_ = std::make_unique<TForm>(nullptr, std::max(q->width(), 0), std::max(q->height(), 0),
                                     "ZoetraWidget");
     form_->Color = ToColor(q->palette().color(q->backgroundRole()));
-    zoetra_qt::AttachClient(form_->Handle(), this);
+    zoetra::qt::AttachClient(form_->Handle(), this);
     control_ = new TZoetra(form_.get());  // the form owns it
     control_->SetParent(form_.get());
     inbox_ = CreateMessageWindow();
@@ -101,7 +101,7 @@ class ZoetraWidget::Private final : public zoetra_qt::DisplayClient {
   // The control goes first: a play still running ends there (its last
   // frames run, but nothing reaches this widget any more).
   ~Private() {
-    zoetra_qt::DetachClient(form_->Handle());
+    zoetra::qt::DetachClient(form_->Handle());
     delete control_;
     form_.reset();
     DestroyWindow(inbox_);
@@ -304,7 +304,7 @@ class ZoetraWidget::Private final : public zoetra_qt::DisplayClient {
   }
 
  private:
-  void PaintInvalidated() { zoetra_qt::PaintInvalidated(); }
+  void PaintInvalidated() { zoetra::qt::PaintInvalidated(); }
 
   // The control still on the form (a handler may have deleted it).
   bool Live(const TControl* control) const {

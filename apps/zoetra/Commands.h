@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "apps/zoetra/tools/FileReport.h"
+#include "flic/Check.h"
 #include "platform/system.h"
 
 class TZoetra;
 
-namespace app {
+namespace zoetra::app {
 
 struct OptionSpec {
   const char* name;         // without the leading "--"
@@ -90,7 +90,7 @@ struct FlicFile {
   std::string path;    // as named (standard input as /dev/stdin)
   std::string source;  // what the control opens: path, or a copy in memory
   platform::TFileBlock block;  // the bytes read
-  tools::FileReport report;
+  zoetra::flic::FlicReport report;
   std::shared_ptr<const void> copy;  // holds the copy open
 };
 // Reads and walks the file ("-": standard input). A file that is not a
@@ -107,7 +107,7 @@ bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file);
 // The commands that go on through damage say its first in one warning line
 // on standard error.
 void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file);
-void WarnIfDamaged(const CommandSpec& cmd, const std::string& path, const tools::FileReport& report);
+void WarnIfDamaged(const CommandSpec& cmd, const std::string& path, const zoetra::flic::FlicReport& report);
 // Sets FileName and opens; false after Fail when the control does not open
 // the file (a platform error, or no file open afterwards).
 bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path);
@@ -122,6 +122,14 @@ bool CheckSurfaceHolds(const CommandSpec& cmd, const TZoetra& player);
 // (ErrorCode 773), which ended play. Returns whether one did.
 bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std::string& name);
 
+// Commands that decode the file's picture themselves refuse one the
+// control's surface could not hold either (above 2^31 - 1 bytes with its
+// rows' padding), in the same words; false after Fail.
+bool CheckPictureFits(const CommandSpec& cmd, const std::string& path, int width, int height);
+// What is said when memory for a picture cannot be had, as the control
+// says it.
+std::string PictureOutOfMemory(const std::string& path, int width, int height);
+
 // Commands that paint the file's picture into a window of width x height
 // refuse framebuffers that would be absurd (above 64 Mpixels); false after
 // Fail, naming the file.
@@ -129,4 +137,4 @@ bool CheckFormSize(const CommandSpec& cmd, const std::string& path, int width, i
 
 std::string Quoted(const std::string& path);
 
-}  // namespace app
+}  // namespace zoetra::app

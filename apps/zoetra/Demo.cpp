@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace app {
+namespace zoetra::app {
 namespace {
 
 // Palette layout, shared by both palettes.
@@ -34,9 +34,9 @@ constexpr int kBarLeft = 10;
 constexpr int kBarRight = 310;  // exclusive
 
 struct Theme {
-  flicwriter::Rgb ringA, ringB;  // the rings swing between these
-  flicwriter::Rgb ballDark, ballLight;
-  flicwriter::Rgb bar, track;
+  zoetra::flic::Rgb ringA, ringB;  // the rings swing between these
+  zoetra::flic::Rgb ballDark, ballLight;
+  zoetra::flic::Rgb bar, track;
 };
 
 constexpr Theme kDusk = {{60, 20, 90},    {250, 140, 60},  {60, 0, 0},
@@ -44,15 +44,15 @@ constexpr Theme kDusk = {{60, 20, 90},    {250, 140, 60},  {60, 0, 0},
 constexpr Theme kSea = {{10, 30, 90},    {60, 200, 190},  {60, 40, 0},
                         {255, 240, 150}, {190, 250, 255}, {10, 25, 50}};
 
-flicwriter::Rgb Mix(flicwriter::Rgb a, flicwriter::Rgb b, double t) {
+zoetra::flic::Rgb Mix(zoetra::flic::Rgb a, zoetra::flic::Rgb b, double t) {
   auto channel = [t](int x, int y) {
     return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
   };
   return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
 }
 
-std::vector<flicwriter::Rgb> PaletteOf(const Theme& theme) {
-  std::vector<flicwriter::Rgb> palette(256);
+std::vector<zoetra::flic::Rgb> PaletteOf(const Theme& theme) {
+  std::vector<zoetra::flic::Rgb> palette(256);
   palette[kBlack] = {0, 0, 0};
   palette[kWhite] = {255, 255, 255};
   for (int i = 0; i < kBallShades; ++i)
@@ -81,12 +81,12 @@ constexpr Glyph kGlyphs[] = {
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
 };
 
-void Fill(flicwriter::Image& image, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+void Fill(zoetra::flic::Image& image, int x0, int y0, int x1, int y1, std::uint8_t colour) {
   for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
     for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) image.at(x, y) = colour;
 }
 
-void DrawText(flicwriter::Image& image, const char* text, int x, int y, int scale,
+void DrawText(zoetra::flic::Image& image, const char* text, int x, int y, int scale,
               std::uint8_t colour) {
   for (; *text; ++text, x += 6 * scale) {
     for (const Glyph& glyph : kGlyphs) {
@@ -102,8 +102,8 @@ void DrawText(flicwriter::Image& image, const char* text, int x, int y, int scal
 
 // What stays: rings round a point below the middle, the title with its
 // shadow, the bar's empty track.
-flicwriter::Image Background() {
-  flicwriter::Image image(kDemoWidth, kDemoHeight);
+zoetra::flic::Image Background() {
+  zoetra::flic::Image image(kDemoWidth, kDemoHeight);
   for (int y = 0; y < kDemoHeight; ++y) {
     for (int x = 0; x < kDemoWidth; ++x) {
       const double distance = std::hypot(x - 160.0, (y - 130.0) * 1.3);
@@ -121,7 +121,7 @@ flicwriter::Image Background() {
 }
 
 // A ball lit from the upper left.
-void DrawBall(flicwriter::Image& image, int cx, int cy) {
+void DrawBall(zoetra::flic::Image& image, int cx, int cy) {
   const double lx = -0.5, ly = -0.6, lz = 0.62;
   const double norm = std::sqrt(lx * lx + ly * ly + lz * lz);
   for (int dy = -kBallRadius; dy <= kBallRadius; ++dy) {
@@ -142,8 +142,8 @@ void DrawBall(flicwriter::Image& image, int cx, int cy) {
 }
 
 // Frame t of 0 .. kDemoFrames - 1; the motion repeats after kDemoFrames.
-flicwriter::Image FrameImage(const flicwriter::Image& background, int t) {
-  flicwriter::Image image = background;
+zoetra::flic::Image FrameImage(const zoetra::flic::Image& background, int t) {
+  zoetra::flic::Image image = background;
   const double phase = t / double(kDemoFrames);
   const double across = phase < 0.5 ? 2 * phase : 2 - 2 * phase;
   const int cx = 30 + static_cast<int>(std::lround(260 * across));
@@ -156,16 +156,16 @@ flicwriter::Image FrameImage(const flicwriter::Image& background, int t) {
 
 }  // namespace
 
-flicwriter::Bytes DemoAnimation() {
-  const flicwriter::Image background = Background();
-  const std::vector<flicwriter::Rgb> dusk = PaletteOf(kDusk);
-  const std::vector<flicwriter::Rgb> sea = PaletteOf(kSea);
+zoetra::flic::Bytes DemoAnimation() {
+  const zoetra::flic::Image background = Background();
+  const std::vector<zoetra::flic::Rgb> dusk = PaletteOf(kDusk);
+  const std::vector<zoetra::flic::Rgb> sea = PaletteOf(kSea);
 
-  flicwriter::FlicWriter writer(kDemoWidth, kDemoHeight);
+  zoetra::flic::FlicWriter writer(kDemoWidth, kDemoHeight);
   writer.Speed(40).Frames(kDemoFrames);
-  const flicwriter::Image first = FrameImage(background, 0);
+  const zoetra::flic::Image first = FrameImage(background, 0);
   writer.AddImageFrame(first, &dusk);
-  flicwriter::Image last = first;
+  zoetra::flic::Image last = first;
   for (int t = 1; t < kDemoFrames; ++t) {
     last = FrameImage(background, t);
     writer.AddImageFrame(last, t + 1 == kDemoPaletteFrame ? &sea : nullptr);
@@ -173,12 +173,12 @@ flicwriter::Bytes DemoAnimation() {
   // The ring frame brings back frame 1's palette as well as its picture, so
   // every loop looks like the first.
   writer.AddFrame(
-      {flicwriter::Chunk::Color256({{0, dusk}}), flicwriter::Chunk::DeltaFlcFrom(last, first)});
+      {zoetra::flic::Chunk::Color256({{0, dusk}}), zoetra::flic::Chunk::DeltaFlcFrom(last, first)});
   return writer.Build();
 }
 
 std::string WriteDemoAnimation(const std::string& path) {
-  flicwriter::Bytes bytes;
+  zoetra::flic::Bytes bytes;
   try {
     bytes = DemoAnimation();
   } catch (const std::exception& e) {
@@ -208,4 +208,4 @@ ScratchDemo::ScratchDemo() {
 
 ScratchDemo::~ScratchDemo() { ::unlink(path_.c_str()); }
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -13,16 +13,16 @@
 
 #include <string>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 
-namespace app {
+namespace zoetra::app {
 
 constexpr int kDemoWidth = 320;
 constexpr int kDemoHeight = 200;
 constexpr int kDemoFrames = 75;
 constexpr int kDemoPaletteFrame = 38;  // the frame that changes the palette
 
-flicwriter::Bytes DemoAnimation();
+zoetra::flic::Bytes DemoAnimation();
 
 // Writes the demo to path: "" when it was written, else what went wrong.
 std::string WriteDemoAnimation(const std::string& path);
@@ -41,4 +41,4 @@ class ScratchDemo {
   std::string path_;
 };
 
-}  // namespace app
+}  // namespace zoetra::app

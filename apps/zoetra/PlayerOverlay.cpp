@@ -5,7 +5,7 @@
 #include "Zoetra/Zoetra.h"
 #include "platform/controls.h"
 
-namespace app {
+namespace zoetra::app {
 
 const char* StatusWord(std::uint16_t status) {
   switch (status) {
@@ -51,4 +51,4 @@ void DrawOverlay(platform::TCanvas& canvas, int width, int height, const Overlay
   canvas.FillRect(platform::TRect{done, top, width, height});
 }
 
-}  // namespace app
+}  // namespace zoetra::app

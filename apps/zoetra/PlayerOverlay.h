@@ -10,7 +10,7 @@ namespace platform {
 class TCanvas;
 }  // namespace platform
 
-namespace app {
+namespace zoetra::app {
 
 struct OverlayState {
   int frame = 0;   // the frame on show, 1 to frames
@@ -41,4 +41,4 @@ int OverlayScale(int height);
 // Draws both over a picture of width x height at the canvas's origin.
 void DrawOverlay(platform::TCanvas& canvas, int width, int height, const OverlayState& state);
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -19,7 +19,7 @@
 #define ZOETRA_SDL_MODULE_LIBDIR "lib/zoetra"
 #endif
 
-namespace app {
+namespace zoetra::app {
 namespace {
 
 std::atomic<int> g_signal{0};
@@ -99,7 +99,7 @@ std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOpt
                                            const std::string& path) {
   const std::optional<FlicFile> file = LoadFlic(cmd, path);
   if (!file) return std::nullopt;
-  const tools::FileReport& report = file->report;
+  const zoetra::flic::FlicReport& report = file->report;
   if (options.frames > report.frames) {
     Fail(cmd, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
                    std::to_string(report.frames) + " frames");
@@ -161,4 +161,4 @@ bool PlaySession::Ended() {
   return ended;
 }
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -19,7 +19,7 @@ namespace platform {
 struct SdlBackends;
 }  // namespace platform
 
-namespace app {
+namespace zoetra::app {
 
 // While it lives, SIGINT (Ctrl-C), SIGTERM and SIGHUP only set a flag that
 // the UI loop reads, so play is stopped through the control, on the UI
@@ -127,4 +127,4 @@ class PlaySession {
   int stopsAsked_ = 0;
 };
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -29,7 +29,7 @@
 #include "platform/dib.h"
 #include "platform/windows.h"
 
-namespace app {
+namespace zoetra::app {
 
 bool ParseStretch(const std::string& text, int* width, int* height) {
   constexpr int kMaxSide = 16384;
@@ -442,4 +442,4 @@ int RunWindowedPlayer(const WindowedPlayerOptions& options) {
 
 std::string NoDisplayReason() { return NoDisplayText(); }
 
-}  // namespace app
+}  // namespace zoetra::app

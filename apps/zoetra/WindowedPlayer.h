@@ -35,7 +35,7 @@
 
 #include "apps/zoetra/PlayerSupport.h"
 
-namespace app {
+namespace zoetra::app {
 
 struct WindowedPlayerOptions : PlayOptions {
   // --stretch WxH: the window's client size, with the picture stretched
@@ -66,4 +66,4 @@ std::string NoDisplayReason();
 // false, with *width and *height untouched, for anything else.
 bool ParseStretch(const std::string& text, int* width, int* height);
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -9,7 +9,7 @@
 #include "apps/zoetra/Commands.h"
 #include "platform/controls.h"
 
-namespace app {
+namespace zoetra::app {
 namespace {
 
 int RunBench(const CommandSpec& cmd, const Arguments& args) {
@@ -24,7 +24,7 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
   std::unique_ptr<platform::TForm> form;
   TZoetra player(nullptr);
   if (!OpenInPlayer(cmd, player, path) || !CheckSurfaceHolds(cmd, player)) return kExitError;
-  const tools::FileReport report = tools::ReportFile(
+  const zoetra::flic::FlicReport report = zoetra::flic::CheckFlicFile(
       player.FileData(), static_cast<std::size_t>(std::max(player.GetFileSize(), 0)));
   if (!report.isFlic) return Fail(cmd, Quoted(path) + ": " + report.notFlic);
   WarnIfDamaged(cmd, path, report);
@@ -69,4 +69,4 @@ const Command kBenchCommand = {
     RunBench,
 };
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -1,9 +1,9 @@
 // zoetra export FILE OUT [--frames A-B] ...: every frame of one loop as PNG
 // files in the folder OUT, or as one animated GIF when OUT ends in ".gif".
 //
-// The control decodes on this thread; each frame's colour indexes and
-// colour table are copied off its surface (what Paint shows through the
-// bitmap's colour table) and handed to a small pool of encoder threads.
+// The format library's decoder decodes on this thread, as the control
+// shows the frames; each frame's colour indexes and colours are copied and
+// handed to a small pool of encoder threads.
 // Results come back in frame order and are written here, each file under a
 // temporary name and renamed when complete. A frame that changed nothing
 // is not encoded again.
@@ -22,18 +22,19 @@
 #include <thread>
 #include <vector>
 
-#include "Zoetra/Zoetra.h"
 #include "apps/zoetra/Commands.h"
 #include "apps/zoetra/PlayerSupport.h"
 #include "apps/zoetra/tools/EncoderPool.h"
+#include "apps/zoetra/tools/FrameDigest.h"
 #include "apps/zoetra/tools/FrameNames.h"
 #include "apps/zoetra/tools/Gif.h"
 #include "apps/zoetra/tools/OutputFile.h"
 #include "apps/zoetra/tools/Picture.h"
 #include "apps/zoetra/tools/Png.h"
 #include "apps/zoetra/tools/Progress.h"
+#include "flic/Decode.h"
 
-namespace app {
+namespace zoetra::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -326,27 +327,27 @@ class GifSink : public Sink {
 // and writes them in order. Returns the exit status, after Fail if need be.
 class Exporter {
  public:
-  Exporter(const CommandSpec& cmd, const Plan& plan, TZoetra& player, Sink& sink)
+  Exporter(const CommandSpec& cmd, const Plan& plan, flic::FlicDecoder& decoder, Sink& sink)
       : cmd_(cmd),
         plan_(plan),
-        player_(player),
+        decoder_(decoder),
+        picture_(decoder.Width(), decoder.Height()),
         sink_(sink),
-        pool_(static_cast<int>(plan.threads), Capacity(plan, player)),
+        pool_(static_cast<int>(plan.threads), Capacity(plan, decoder)),
         progress_(stderr, isatty(fileno(stderr)) != 0, plan.range.last - plan.range.first + 1) {}
 
   int Run() {
     Picture previous;
     for (int frame = 1; frame <= plan_.range.last; ++frame) {
-      if (frame > 1) player_.RenderNextFrame();
+      const flic::FlicFrameInfo info = decoder_.DecodeFrame(picture_.View());
       if (frame < plan_.range.first) continue;
       if (InterruptGuard::Interrupted()) return Interrupted();
-      // A frame that drew no row and changed no colour is the one before,
+      // A frame that drew no line and changed no colour is the one before,
       // known without copying the picture; one that drew is compared.
-      const bool untouched = previous && player_.GetFrameRows().Empty() &&
-                             !player_.GetFramePaletteChanged();
+      const bool untouched = previous && info.lines.Empty() && !info.paletteChanged;
       Job job = untouched ? Job{frame, true, previous}
                           : Job{frame, false, std::make_shared<const IndexedPicture>(
-                                                  tools::CopyPicture(player_))};
+                                                  tools::CopyPicture(picture_, decoder_.GetPalette()))};
       if (!untouched && previous && *job.picture == *previous) job = Job{frame, true, previous};
       if (!TakeResults(false)) return kExitError;
       pool_.Submit(sink_.Encode(job, frame == plan_.range.first ? Picture{} : previous));
@@ -365,9 +366,9 @@ class Exporter {
   }
 
  private:
-  static int Capacity(const Plan& plan, const TZoetra& player) {
+  static int Capacity(const Plan& plan, const flic::FlicDecoder& decoder) {
     const std::int64_t frameBytes =
-        std::max<std::int64_t>(std::int64_t{player.GetFlicWidth()} * player.GetFlicHeight(), 1);
+        std::max<std::int64_t>(std::int64_t{decoder.Width()} * decoder.Height(), 1);
     const std::int64_t byMemory = std::max<std::int64_t>(kHeldBytes / frameBytes, 1);
     return static_cast<int>(std::min<std::int64_t>(plan.threads * 2 + 2, byMemory));
   }
@@ -410,7 +411,8 @@ class Exporter {
 
   const CommandSpec& cmd_;
   const Plan& plan_;
-  TZoetra& player_;
+  flic::FlicDecoder& decoder_;
+  flic::Image picture_;
   Sink& sink_;
   tools::EncoderPool pool_;
   tools::Progress progress_;
@@ -427,22 +429,29 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   if (frames == 0) return Fail(cmd, Quoted(plan.path) + " has no frames");
   if (!ResolveRange(cmd, args, frames, &plan)) return kExitError;
 
-  TZoetra player(nullptr);
-  if (!OpenInPlayer(cmd, player, file->source) || !CheckPictureHeld(cmd, player)) return kExitError;
+  const flic::FlicReport& report = file->report;
+  if (!CheckPictureFits(cmd, plan.path, report.width, report.height)) return kExitError;
+  // The frames as a new control shows them: its colours to start from.
+  flic::FlicDecoder decoder(file->block.bytes.get(), report.end);
+  decoder.SetPalette(tools::StartingPalette());
   const std::vector<std::string> targets = Targets(plan);
   if (!PrepareOutput(cmd, plan, targets)) return kExitError;
   WarnIfDamaged(cmd, *file);  // after the refusals, so each is one line
 
   // Ctrl-C stops the export between frames, leaving only whole files.
   InterruptGuard interruptGuard;
-  if (!plan.gif) {
-    PngSink sink(plan, targets);
-    return Exporter(cmd, plan, player, sink).Run();
+  try {
+    if (!plan.gif) {
+      PngSink sink(plan, targets);
+      return Exporter(cmd, plan, decoder, sink).Run();
+    }
+    GifSink sink(plan, decoder.PlaySpeed());
+    std::string error;
+    if (!sink.Create(&error)) return Fail(cmd, error);
+    return Exporter(cmd, plan, decoder, sink).Run();
+  } catch (const std::bad_alloc&) {
+    return Fail(cmd, PictureOutOfMemory(plan.path, report.width, report.height));
   }
-  GifSink sink(plan, player.GetSpeed());
-  std::string error;
-  if (!sink.Create(&error)) return Fail(cmd, error);
-  return Exporter(cmd, plan, player, sink).Run();
 }
 
 int RunExport(const CommandSpec& cmd, const Arguments& args) {
@@ -489,4 +498,4 @@ const Command kExportCommand = {
     RunExport,
 };
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -1,25 +1,32 @@
 // zoetra framemd5 FILE: one digest line a frame, in the format of the
 // samples' expected.tsv.
-#include "Zoetra/Zoetra.h"
+#include <new>
+
 #include "apps/zoetra/Commands.h"
 #include "apps/zoetra/tools/FrameDigest.h"
+#include "flic/Decode.h"
 
-namespace app {
+namespace zoetra::app {
 namespace {
 
 int RunFrameMd5(const CommandSpec& cmd, const Arguments& args) {
   const std::optional<FlicFile> file = LoadFlic(cmd, args.positional[0]);
   if (!file) return kExitError;
-  TZoetra player(nullptr);
-  if (!OpenInPlayer(cmd, player, file->source) || !CheckSurfaceHolds(cmd, player)) {
-    return kExitError;
-  }
+  const flic::FlicReport& report = file->report;
+  if (!CheckPictureFits(cmd, file->path, report.width, report.height)) return kExitError;
   WarnIfDamaged(cmd, *file);
-  // Printed as they come; a line that cannot be written ends the loop.
-  tools::DigestLoop(player, [](const tools::FrameDigest& digest) {
-    return Print("%d\t%s\t%s\n", digest.frame, digest.indexMd5.c_str(),
-                 digest.paletteMd5.c_str());
-  });
+  // The frames as a new control shows them: its colours to start from.
+  flic::FlicDecoder decoder(file->block.bytes.get(), report.end);
+  decoder.SetPalette(tools::StartingPalette());
+  try {
+    // Printed as they come; a line that cannot be written ends the loop.
+    tools::DigestLoop(decoder, [](const tools::FrameDigest& digest) {
+      return Print("%d\t%s\t%s\n", digest.frame, digest.indexMd5.c_str(),
+                   digest.paletteMd5.c_str());
+    });
+  } catch (const std::bad_alloc&) {
+    return Fail(cmd, PictureOutOfMemory(file->path, report.width, report.height));
+  }
   return kExitOk;
 }
 
@@ -27,9 +34,9 @@ int RunFrameMd5(const CommandSpec& cmd, const Arguments& args) {
 
 const Command kFrameMd5Command = {
     {"framemd5", "the md5 of every frame's pixels and colours", "FILE",
-     "Opens FILE in the control, then steps through one loop. After the open\n"
-     "and after each step it prints FRAME<TAB>INDEX_MD5<TAB>PALETTE_MD5, frame 1\n"
-     "to frames + 1 (the ring frame, which shows frame 1 again):\n"
+     "Decodes FILE's frames as the control shows them, one loop: frame 1,\n"
+     "then frames 2 to frames + 1 (the ring frame, which shows frame 1 again).\n"
+     "For each it prints FRAME<TAB>INDEX_MD5<TAB>PALETTE_MD5:\n"
      "  INDEX_MD5    md5 of the colour indexes, one byte a pixel, top line first\n"
      "  PALETTE_MD5  md5 of the 768 bytes R, G, B of colours 0 to 255\n"
      "A damaged file gets one warning line on standard error naming its first\n"
@@ -38,4 +45,4 @@ const Command kFrameMd5Command = {
     RunFrameMd5,
 };
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "apps/zoetra/Commands.h"
-#include "apps/zoetra/tools/FileReport.h"
+#include "flic/Check.h"
 #include "apps/zoetra/tools/ReportJson.h"
 
-namespace app {
+namespace zoetra::app {
 namespace {
 
 // The exit status of one file.
@@ -23,7 +23,7 @@ int Describe(const CommandSpec& cmd, const std::string& path, bool json) {
     Print("%s\n", tools::ReportJson(file->path, file->report).c_str());
   } else {
     bool written = Print("file: %s\n", file->path.c_str());
-    for (const std::string& line : tools::FormatReport(file->report)) {
+    for (const std::string& line : zoetra::flic::FormatFlicReport(file->report)) {
       written = written && Print("%s\n", line.c_str());
     }
   }
@@ -68,4 +68,4 @@ const Command kInfoCommand = {
     RunInfo,
 };
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -19,7 +19,7 @@
 #include "platform/application.h"
 #include "platform/threads.h"
 
-namespace app {
+namespace zoetra::app {
 namespace {
 
 // Names each frame that play shows, in the order shown. During play the
@@ -172,4 +172,4 @@ const Command kPlayCommand = {
     RunPlay,
 };
 
-}  // namespace app
+}  // namespace zoetra::app

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <exception>
 
-#include "Zoetra/BufferReader.h"
 #include "Zoetra/Zoetra.h"
+#include "flic/Format.h"
 #include "apps/zoetra/Commands.h"
 #include "platform/system.h"
 
-namespace app {
+namespace zoetra::app {
 namespace {
 
 const OptionSpec* FindOption(const CommandSpec& cmd, const std::string& name) {
@@ -37,14 +37,12 @@ std::string SeeHelp(const CommandSpec& cmd) {
 platform::TFileBlock ReadFlicBytes(platform::TFileStream& stream) {
   std::int64_t limit = INT64_MAX;
   if (stream.IsStream()) {
-    std::uint8_t header[FlicHeaderSize] = {};
-    stream.Read(header, FlicHeaderSize);
+    std::uint8_t header[flic::FlicHeaderSize] = {};
+    stream.Read(header, flic::FlicHeaderSize);
     stream.SetPosition(0);
     // No more than the header of a stream that is no FLIC file.
-    const bool flic = FlicHeaderIsFlic(zoetra::detail::LoadWord(header + 4),
-                                       zoetra::detail::LoadWord(header + 8),
-                                       zoetra::detail::LoadWord(header + 10));
-    limit = flic ? FlicReadLimit(zoetra::detail::LoadInteger(header)) : FlicHeaderSize;
+    const flic::FlicHeader read = flic::ReadFlicHeader(header, sizeof header);
+    limit = flic::FlicHeaderIsFlic(read) ? flic::FlicReadLimit(read.size) : flic::FlicHeaderSize;
   }
   return stream.ReadBlock(limit);
 }
@@ -219,7 +217,7 @@ std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error) {
     *error = e.what();
     return std::nullopt;
   }
-  file.report = tools::ReportFile(file.block.bytes.get(), static_cast<std::size_t>(file.block.size));
+  file.report = zoetra::flic::CheckFlicFile(file.block.bytes.get(), static_cast<std::size_t>(file.block.size));
   if (!file.report.isFlic) {
     *error = Quoted(file.path) + ": " + file.report.notFlic;
     return std::nullopt;
@@ -245,7 +243,7 @@ void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file) {
   WarnIfDamaged(cmd, file.path, file.report);
 }
 
-void WarnIfDamaged(const CommandSpec& cmd, const std::string& path, const tools::FileReport& report) {
+void WarnIfDamaged(const CommandSpec& cmd, const std::string& path, const zoetra::flic::FlicReport& report) {
   if (!report.Damaged()) return;
   Warn(cmd, Quoted(path) + " is damaged: " + report.damage.front() +
                 " (zoetra info lists all damage)");
@@ -307,6 +305,18 @@ bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std:
   return true;
 }
 
+bool CheckPictureFits(const CommandSpec& cmd, const std::string& path, int width, int height) {
+  if (TFlicSurface::SizeHoldsBitmap(width, height)) return true;
+  Fail(cmd, Quoted(path) + ": a " + std::to_string(width) + " x " + std::to_string(height) +
+                " picture is too large for the surface to hold");
+  return false;
+}
+
+std::string PictureOutOfMemory(const std::string& path, int width, int height) {
+  return "Out of memory for the " + std::to_string(width) + " x " + std::to_string(height) +
+         " picture of " + Quoted(path);
+}
+
 bool CheckFormSize(const CommandSpec& cmd, const std::string& path, int width, int height) {
   constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
   if (std::int64_t{width} * height <= kMaxPixels) return true;
@@ -315,4 +325,4 @@ bool CheckFormSize(const CommandSpec& cmd, const std::string& path, int width, i
   return false;
 }
 
-}  // namespace app
+}  // namespace zoetra::app

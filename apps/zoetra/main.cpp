@@ -14,13 +14,13 @@
 
 namespace {
 
-const app::Command* const kCommands[] = {
-    &app::kInfoCommand, &app::kFrameMd5Command, &app::kBenchCommand,
-    &app::kPlayCommand, &app::kExportCommand,
+const zoetra::app::Command* const kCommands[] = {
+    &zoetra::app::kInfoCommand, &zoetra::app::kFrameMd5Command, &zoetra::app::kBenchCommand,
+    &zoetra::app::kPlayCommand, &zoetra::app::kExportCommand,
 };
 
-const app::Command* FindCommand(const std::string& name) {
-  for (const app::Command* command : kCommands) {
+const zoetra::app::Command* FindCommand(const std::string& name) {
+  for (const zoetra::app::Command* command : kCommands) {
     if (name == command->cmd.name) return command;
   }
   return nullptr;
@@ -31,7 +31,7 @@ void PrintUsage(std::FILE* out) {
                "usage: zoetra COMMAND [ARGUMENTS]\n\n"
                "Plays and examines FLIC animations (.fli, .flc) through the Zoetra control.\n\n"
                "commands:\n");
-  for (const app::Command* command : kCommands) {
+  for (const zoetra::app::Command* command : kCommands) {
     std::fprintf(out, "  %-10s %s\n", command->cmd.name, command->cmd.summary);
   }
   std::fprintf(out,
@@ -41,21 +41,21 @@ void PrintUsage(std::FILE* out) {
 }
 
 // What help writes is output too: one that cannot be written says so.
-const app::CommandSpec kHelpSpec = {"help", "", "", "", {}, 0, 1};
+const zoetra::app::CommandSpec kHelpSpec = {"help", "", "", "", {}, 0, 1};
 
 int Help(const std::vector<std::string>& args) {
   if (args.empty()) {
     PrintUsage(stdout);
-    return app::kExitOk;
+    return zoetra::app::kExitOk;
   }
-  const app::Command* command = FindCommand(args[0]);
+  const zoetra::app::Command* command = FindCommand(args[0]);
   if (!command) {
     std::fprintf(stderr, "zoetra help: no command %s (zoetra --help lists them)\n",
                  args[0].c_str());
-    return app::kExitError;
+    return zoetra::app::kExitError;
   }
-  app::PrintHelp(command->cmd);
-  return app::kExitOk;
+  zoetra::app::PrintHelp(command->cmd);
+  return zoetra::app::kExitOk;
 }
 
 }  // namespace
@@ -63,22 +63,22 @@ int Help(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
-    return app::kExitError;
+    return zoetra::app::kExitError;
   }
   const std::string name = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (name == "--help" || name == "-h" || name == "help") {
-    return app::EndOutput(kHelpSpec, Help(args));
+    return zoetra::app::EndOutput(kHelpSpec, Help(args));
   }
 
-  const app::Command* command = FindCommand(name);
+  const zoetra::app::Command* command = FindCommand(name);
   if (!command) {
     std::fprintf(stderr, "zoetra: no command %s (zoetra --help lists them)\n", name.c_str());
-    return app::kExitError;
+    return zoetra::app::kExitError;
   }
-  app::Arguments parsed;
-  const int result = app::ParseArguments(command->cmd, args, &parsed);
-  if (result != app::kParsed) return app::EndOutput(command->cmd, result);
+  zoetra::app::Arguments parsed;
+  const int result = zoetra::app::ParseArguments(command->cmd, args, &parsed);
+  if (result != zoetra::app::kParsed) return zoetra::app::EndOutput(command->cmd, result);
   // Every command's output is checked once more at the end.
-  return app::EndOutput(command->cmd, command->run(command->cmd, parsed));
+  return zoetra::app::EndOutput(command->cmd, command->run(command->cmd, parsed));
 }

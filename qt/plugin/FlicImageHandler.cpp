@@ -1,8 +1,6 @@
 // FlicImageHandler (see FlicImageHandler.h).
 #include "qt/plugin/FlicImageHandler.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QVariant>
@@ -10,44 +8,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <limits>
+#include <new>
 
-#include "Zoetra/Zoetra.h"
-#include "platform/gdi.h"
+using namespace zoetra::flic;
 
 namespace {
 
-constexpr int kMagicOffset = 4;
-constexpr int kSizeOffset = 8;
-// Devices that are not a file on disk are copied in pieces of this size, up
-// to the most the control holds.
-constexpr qint64 kCopyPiece = qint64{1} << 16;
-constexpr qint64 kMaxCopy = std::numeric_limits<std::int32_t>::max();
+// Devices are read in pieces of this size, up to the most a file can hold.
+constexpr qint64 kReadPiece = qint64{1} << 16;
+constexpr qint64 kMaxRead = std::numeric_limits<std::int32_t>::max();
 
-std::uint16_t WordAt(const QByteArray& bytes, int offset) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[offset]) |
-                                    (static_cast<std::uint8_t>(bytes[offset + 1]) << 8));
-}
-
-// A file on disk that the control can open by name, or "" for any other
-// device (a resource, a buffer, a socket).
-QString FileOnDisk(QIODevice* device) {
-  auto* file = qobject_cast<QFile*>(device);
-  if (!file || file->fileName().isEmpty() || file->fileName().startsWith(QLatin1Char(':')))
-    return QString();
-  return QFileInfo(file->fileName()).isFile() ? file->fileName() : QString();
-}
-
-// The picture's size as the header gives it.
-QSize HeaderSize(QIODevice* device) {
-  const QByteArray head = device->peek(kSizeOffset + 4);
-  if (head.size() < kSizeOffset + 4) return QSize();
-  return QSize(WordAt(head, kSizeOffset), WordAt(head, kSizeOffset + 2));
+FlicHeader PeekHeader(QIODevice* device) {
+  const QByteArray head = device->peek(FlicHeaderSize);
+  return ReadFlicHeader(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                        static_cast<std::size_t>(head.size()));
 }
 
 // Within QImageReader's allocation limit, which read() would meet anyway:
-// checked before the control allocates its own surface of that size.
+// checked before a picture of that size is made.
 bool WithinAllocationLimit(const QSize& size) {
   const qint64 limitMb = QImageReader::allocationLimit();
   if (limitMb <= 0) return true;
@@ -61,9 +40,10 @@ FlicImageHandler::~FlicImageHandler() = default;
 
 bool FlicImageHandler::CanRead(QIODevice* device) {
   if (!device) return false;
-  const QByteArray head = device->peek(kMagicOffset + 2);
-  if (head.size() < kMagicOffset + 2) return false;
-  const std::uint16_t magic = WordAt(head, kMagicOffset);
+  const QByteArray head = device->peek(FlicHeaderField::Magic + 2);
+  if (head.size() < FlicHeaderField::Magic + 2) return false;
+  const std::uint16_t magic =
+      LoadWord(reinterpret_cast<const std::uint8_t*>(head.constData()) + FlicHeaderField::Magic);
   return magic == FliMagic || magic == FlcMagic;
 }
 
@@ -82,91 +62,68 @@ bool FlicImageHandler::Load() const {
   failed_ = true;
   QIODevice* from = device();
   if (!CanRead(from)) return false;
-  header_size_ = HeaderSize(from);
+  const FlicHeader header = PeekHeader(from);
+  if (!FlicHeaderIsFlic(header)) return false;
+  header_size_ = QSize(header.width, header.height);
   if (!WithinAllocationLimit(header_size_)) return false;
-  QString path = FileOnDisk(from);
-  if (path.isEmpty()) {
-    copy_ = std::make_unique<QTemporaryFile>();
-    if (!copy_->open()) return false;
-    qint64 copied = 0;
-    while (copied < kMaxCopy) {
-      const QByteArray piece = from->read(std::min(kCopyPiece, kMaxCopy - copied));
+  // Up to the size the header claims, as the control reads a file.
+  const qint64 limit = std::min<qint64>(FlicReadLimit(header.size), kMaxRead);
+  try {
+    while (bytes_.size() < limit) {
+      const QByteArray piece = from->read(std::min(kReadPiece, limit - bytes_.size()));
       if (piece.isEmpty()) break;
-      if (copy_->write(piece) != piece.size()) return false;
-      copied += piece.size();
+      bytes_.append(piece);
     }
-    if (!copy_->flush()) return false;
-    path = copy_->fileName();
+    decoder_.emplace(reinterpret_cast<const std::uint8_t*>(bytes_.constData()), bytes_.size());
+    picture_ = Image(header.width, header.height);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  control_ = std::make_unique<TZoetra>(nullptr);
-  control_->SetNoPaintLoad(true);  // nothing is on screen: no paint to make
-  control_->FileName = QFile::encodeName(path).toStdString();
-  failed_ = !OpenControl();
-  return !failed_;
+  const std::int32_t records = CountFlicFrameRecords(decoder_->File(), decoder_->FileSize(),
+                                                     decoder_->FirstFrameOffset());
+  count_ = std::max<int>(FlicFramesHeld(header.frames, records), 1);
+  damaged_from_ = count_;
+  shown_ = -1;
+  DecodeNext();  // frame 1
+  failed_ = false;
+  return true;
 }
 
-bool FlicImageHandler::OpenControl() const {
-  try {
-    control_->Open();
-  } catch (const std::exception&) {
-    return false;  // a file that cannot be read
+bool FlicImageHandler::DecodeNext() const {
+  const FlicFrameInfo info = decoder_->DecodeFrame(picture_.View());
+  ++shown_;
+  if (info.issue == FlicIssue::Damaged) {
+    damaged_from_ = std::min(damaged_from_, shown_);
+    return false;
   }
-  if (!control_->GetOpened()) return false;
-  count_ = std::max<int>(control_->GetFlicFrames(), 1);
-  damaged_from_ = control_->ErrorCode == ZoetraError::Damaged ? 0 : count_;
   return true;
 }
 
 int FlicImageHandler::Readable() const { return std::min(count_, damaged_from_); }
 
 bool FlicImageHandler::MoveTo(int index) {
-  // The control decodes forward only: going back starts from frame 1 again.
+  // The decoder goes forward only: going back starts from frame 1 again.
   if (index < shown_) {
-    control_->ReLoad();
-    shown_ = 0;
-    if (!control_->GetOpened()) {
-      failed_ = true;
-      return false;
-    }
+    decoder_->Rewind(picture_.View());
+    shown_ = -1;
+    if (!DecodeNext()) return false;
   }
   while (shown_ < index) {
-    control_->Step();
-    ++shown_;
-    if (control_->ErrorCode == ZoetraError::Damaged) {
-      damaged_from_ = shown_;
-      return false;
-    }
+    if (!DecodeNext()) return false;
   }
   return true;
 }
 
-// The colour-index plane, top line first, and the surface's colour table.
-// Pixels the surface does not hold (it has no bitmap) read as 0.
 bool FlicImageHandler::Fill(QImage* image) const {
-  const int width = control_->GetFlicWidth();
-  const int height = control_->GetFlicHeight();
-  if (!QImageIOHandler::allocateImage(QSize(width, height), QImage::Format_Indexed8, image))
-    return false;
-  image->fill(0);
-  const TFlicSurface& surface = control_->GetSurface();
-  const std::uint8_t* pixels = surface.Pixels();
-  const int held = pixels ? std::min(width, surface.ReadWidth()) : 0;
-  for (int y = 0; y < height && held > 0; ++y) {
-    const int row = height - 1 - y;
-    if (row >= surface.ReadHeight()) continue;
-    std::memcpy(image->scanLine(y), pixels + static_cast<std::ptrdiff_t>(row) * surface.Stride(),
-                static_cast<std::size_t>(held));
+  if (!QImageIOHandler::allocateImage(header_size_, QImage::Format_Indexed8, image)) return false;
+  const int width = picture_.width;
+  for (int y = 0; y < picture_.height; ++y) {
+    std::memcpy(image->scanLine(y), picture_.pixels.data() + static_cast<std::size_t>(y) * width,
+                static_cast<std::size_t>(width));
   }
   QList<QRgb> colours;
   colours.reserve(256);
-  platform::DibView view;
-  if (platform::InspectSelectedDib(surface.MemDC(), &view)) {
-    for (const platform::RGBQUAD& c : view.colours)
-      colours.push_back(qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
-  } else {
-    for (const platform::PALETTEENTRY& e : surface.Palette().LogPalette.palPalEntry)
-      colours.push_back(qRgb(e.peRed, e.peGreen, e.peBlue));
-  }
+  for (const Rgb& c : decoder_->GetPalette()) colours.push_back(qRgb(c.r, c.g, c.b));
   image->setColorTable(colours);
   return true;
 }
@@ -175,12 +132,7 @@ bool FlicImageHandler::read(QImage* image) {
   if (!image || !Load()) return false;
   const int index = next_;
   if (index >= Readable()) return false;
-  try {
-    if (!MoveTo(index) || !Fill(image)) return false;
-  } catch (const std::exception&) {
-    failed_ = true;  // nothing may leave a handler by an exception
-    return false;
-  }
+  if (!MoveTo(index) || !Fill(image)) return false;
   current_ = index;
   next_ = index + 1;
   return true;
@@ -188,7 +140,7 @@ bool FlicImageHandler::read(QImage* image) {
 
 int FlicImageHandler::imageCount() const { return Load() ? count_ : 0; }
 
-int FlicImageHandler::nextImageDelay() const { return Load() ? control_->GetSpeed() : 0; }
+int FlicImageHandler::nextImageDelay() const { return Load() ? decoder_->PlaySpeed() : 0; }
 
 bool FlicImageHandler::jumpToImage(int imageNumber) {
   if (!Load() || imageNumber < 0 || imageNumber >= Readable()) return false;

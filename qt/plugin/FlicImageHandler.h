@@ -1,25 +1,26 @@
 // Reads FLIC animations (.fli, .flc) for QImageReader and QMovie.
 //
-// The frames come from the control itself: a TZoetra with no form, no play
-// thread and nothing painted on screen opens the file, then steps from
-// frame to frame; each image is the control's colour-index plane with the
-// colour table of its surface (QImage::Format_Indexed8). imageCount is the
-// header's frame count, nextImageDelay the frame delay that play uses, and
-// loopCount -1 (the animation loops for ever). A damaged file gives the
-// frames before the first one the control reports damaged (error 772), then
-// read fails and canRead is false.
+// The frames come from the format library's decoder over the device's
+// bytes, read once: each image is the colour-index plane with the frame's
+// colours (QImage::Format_Indexed8). imageCount is the frames the file
+// holds (FlicFramesHeld: the header's count, or fewer when fewer records
+// follow), nextImageDelay the frame delay that play uses, and loopCount -1
+// (the animation loops for ever). A damaged file gives the frames before
+// the first one whose decoding meets damage, then read fails and canRead is
+// false. Before a file's first colour chunk every colour is black.
 //
-// Threads: each handler has a control of its own, and the control touches
-// only the stand-in's locked tables while it opens and steps, so handlers
-// may run on any thread (one thread per QImageReader, as Qt requires).
+// Threads: each handler has a decoder of its own, and the decoder touches
+// nothing shared, so handlers may run on any thread (one thread per
+// QImageReader, as Qt requires).
 #pragma once
 
+#include <QByteArray>
 #include <QImageIOHandler>
-#include <QTemporaryFile>
 
 #include <memory>
+#include <optional>
 
-class TZoetra;
+#include "flic/Decode.h"
 
 class FlicImageHandler final : public QImageIOHandler {
  public:
@@ -40,24 +41,26 @@ class FlicImageHandler final : public QImageIOHandler {
   static bool CanRead(QIODevice* device);
 
  private:
-  // Opens the device's file in the control, once; false when it does not
-  // open.
+  // Reads the device's bytes and decodes frame 1, once; false when it is
+  // no FLIC file, too large, or frame 1 is damaged.
   bool Load() const;
-  bool OpenControl() const;
-  // Moves the control to image `index` (frame index + 1); false when a
+  // Moves the decoder to image `index` (frame index + 1); false when a
   // damaged frame lies on the way.
   bool MoveTo(int index);
   bool Fill(QImage* image) const;
   int Readable() const;
+  // Decodes the next frame; false (damaged_from_ set) when it met damage.
+  bool DecodeNext() const;
 
   mutable bool loaded_ = false;
   mutable bool failed_ = false;
   mutable QSize header_size_;
-  mutable std::unique_ptr<QTemporaryFile> copy_;  // devices that are not a file on disk
-  mutable std::unique_ptr<TZoetra> control_;
+  mutable QByteArray bytes_;
+  mutable std::optional<zoetra::flic::FlicDecoder> decoder_;
+  mutable zoetra::flic::Image picture_;
   mutable int count_ = 0;
   mutable int damaged_from_ = 0;  // images from here on are not given
-  int shown_ = 0;                 // the image the control shows
+  mutable int shown_ = 0;         // the image the picture holds
   int next_ = 0;
   int current_ = -1;
 };

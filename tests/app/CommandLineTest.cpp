@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/app/AppRun.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 using apptest::Lines;
@@ -40,8 +40,8 @@ TEST(CommandLine, GivesHelpOnTheProgramAndOnEveryCommand) {
 }
 
 TEST(CommandLine, RefusesBadArgumentsInOneLine) {
-  flicwriter::FlicWriter writer(8, 4);
-  for (int k = 1; k <= 3; ++k) writer.AddImageFrame(flicwriter::Image(8, 4, static_cast<std::uint8_t>(k)));
+  zoetra::flic::FlicWriter writer(8, 4);
+  for (int k = 1; k <= 3; ++k) writer.AddImageFrame(zoetra::flic::Image(8, 4, static_cast<std::uint8_t>(k)));
   const testsupport::TempFile three(writer.AddRingFrame().Build());
   const std::string f = three.path();
   apptest::TempDir dir;

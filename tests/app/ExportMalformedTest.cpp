@@ -22,7 +22,7 @@ namespace {
 // sanitizers, in coding pixels no file byte drew.
 TEST(ExportCommand, MalformedSamplesEndCleanly) {
   if (testsupport::SamplesDir().empty()) return testsupport::MissingSamples();
-  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   for (const auto& entry : fs::directory_iterator(testsupport::SamplesDir() + "/malformed")) {
     SCOPED_TRACE(entry.path().filename().string());
     const testsupport::Bytes bytes = testsupport::ReadFileBytes(entry.path().string());

@@ -1,6 +1,6 @@
 // The file walk behind `zoetra info`: what it lists, what it calls damage
 // and what only a note, on fixtures and on the sample files.
-#include "apps/zoetra/tools/FileReport.h"
+#include "flic/Check.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZoetraInside.h"
 
-using flicwriter::Bytes;
-using flicwriter::Chunk;
-using flicwriter::FlicWriter;
-using flicwriter::Frame;
-using flicwriter::Image;
-using flicwriter::Rgb;
+using zoetra::flic::Bytes;
+using zoetra::flic::Chunk;
+using zoetra::flic::FlicWriter;
+using zoetra::flic::Frame;
+using zoetra::flic::Image;
+using zoetra::flic::Rgb;
 
 namespace {
 
@@ -51,8 +51,8 @@ FlicWriter GoodWriter(bool fli = false) {
   return writer;
 }
 
-tools::FileReport Report(const Bytes& bytes) {
-  return tools::ReportFile(bytes.data(), bytes.size());
+zoetra::flic::FlicReport Report(const Bytes& bytes) {
+  return zoetra::flic::CheckFlicFile(bytes.data(), bytes.size());
 }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
@@ -66,9 +66,9 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> ChunkNames(const tools::FrameRecord& frame) {
+std::vector<std::string> ChunkNames(const zoetra::tools::FrameRecord& frame) {
   std::vector<std::string> names;
-  for (const tools::ChunkRecord& chunk : frame.chunks) names.push_back(tools::ChunkTypeName(chunk.type));
+  for (const zoetra::tools::ChunkRecord& chunk : frame.chunks) names.push_back(zoetra::tools::ChunkTypeName(chunk.type));
   return names;
 }
 
@@ -77,7 +77,7 @@ TEST(FileReport, ListsTheFrameRecordsOfAGoodFileInFileOrder) {
   for (const bool fli : {false, true}) {
     SCOPED_TRACE(fli ? "FLI layout" : "FLC layout");
     const FlicWriter writer = GoodWriter(fli);
-    const tools::FileReport report = Report(writer.Build());
+    const zoetra::flic::FlicReport report = Report(writer.Build());
     EXPECT_TRUE(report.isFlic);
     EXPECT_FALSE(report.Damaged()) << Joined(report.damage);
     EXPECT_TRUE(report.notes.empty()) << Joined(report.notes);
@@ -116,7 +116,7 @@ TEST(FileReport, FrameOffsetsAndSpeedAreTheOnesTheControlPlaysBy) {
     FlicWriter writer = GoodWriter(c.fli);
     writer.Speed(c.speed);
     const Bytes bytes = writer.Build();
-    const tools::FileReport report = Report(bytes);
+    const zoetra::flic::FlicReport report = Report(bytes);
     EXPECT_EQ(report.playSpeedMs, c.ms);
 
     testsupport::TempFile file(bytes, c.fli ? ".fli" : ".flc");
@@ -209,11 +209,11 @@ TEST(FileReport, NamesTheDamageOfBrokenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const tools::FileReport report = Report(c.bytes);
+    const zoetra::flic::FlicReport report = Report(c.bytes);
     EXPECT_TRUE(report.isFlic) << report.notFlic;
     EXPECT_TRUE(HasLine(report.damage, c.damage)) << Joined(report.damage);
     // The lines `info` prints carry the same words.
-    EXPECT_TRUE(HasLine(tools::FormatReport(report), std::string("damage: ")));
+    EXPECT_TRUE(HasLine(zoetra::flic::FormatFlicReport(report), std::string("damage: ")));
   }
 }
 
@@ -241,7 +241,7 @@ TEST(FileReport, InconsistenciesThatPlayDoesNotFeelAreNotesOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const tools::FileReport report = Report(c.bytes);
+    const zoetra::flic::FlicReport report = Report(c.bytes);
     EXPECT_FALSE(report.Damaged()) << Joined(report.damage);
     EXPECT_TRUE(HasLine(report.notes, c.note)) << Joined(report.notes);
   }
@@ -266,7 +266,7 @@ TEST(FileReport, TellsWhatIsNoFlicFileAtAll) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const tools::FileReport report = Report(c.bytes);
+    const zoetra::flic::FlicReport report = Report(c.bytes);
     EXPECT_FALSE(report.isFlic);
     EXPECT_NE(report.notFlic.find("not a FLIC file ("), std::string::npos) << report.notFlic;
     EXPECT_NE(report.notFlic.find(c.says), std::string::npos) << report.notFlic;
@@ -275,8 +275,8 @@ TEST(FileReport, TellsWhatIsNoFlicFileAtAll) {
 }
 
 TEST(FileReport, FormatsOneLineAFrameRecordAndMarksTheRing) {
-  const tools::FileReport report = Report(GoodWriter().Build());
-  const std::vector<std::string> lines = tools::FormatReport(report);
+  const zoetra::flic::FlicReport report = Report(GoodWriter().Build());
+  const std::vector<std::string> lines = zoetra::flic::FormatFlicReport(report);
   int frameLines = 0;
   for (const std::string& line : lines) frameLines += line.rfind("frame ", 0) == 0;
   EXPECT_EQ(frameLines, 4);
@@ -290,7 +290,7 @@ TEST(FileReport, FormatsOneLineAFrameRecordAndMarksTheRing) {
 TEST(FileReport, PrintsTheHeadersFieldsUnsigned) {
   FlicWriter w = GoodWriter();
   w.Speed(0xFFFFFFFFu).Size(0xFFFFFFFFu).SecondFrameOffset(-1);
-  const std::vector<std::string> lines = tools::FormatReport(Report(w.Build()));
+  const std::vector<std::string> lines = zoetra::flic::FormatFlicReport(Report(w.Build()));
   EXPECT_TRUE(HasLine(lines, "size: 4294967295 bytes")) << Joined(lines);
   EXPECT_TRUE(HasLine(lines, "speed: 4294967295, 65535 ms a frame")) << Joined(lines);
   EXPECT_TRUE(HasLine(lines, "oframe2: 4294967295")) << Joined(lines);
@@ -309,9 +309,9 @@ TEST(FileReport, StaysInsideAnyBytesAndSeesWhatTheControlSees) {
       bytes[6 + random() % (bytes.size() - 6)] = static_cast<std::uint8_t>(random());
     }
     bytes.resize(128 + random() % (bytes.size() - 127));
-    const tools::FileReport report = Report(bytes);
+    const zoetra::flic::FlicReport report = Report(bytes);
     EXPECT_LE(report.records.size(), bytes.size() / 16 + 1);
-    EXPECT_FALSE(tools::FormatReport(report).empty());
+    EXPECT_FALSE(zoetra::flic::FormatFlicReport(report).empty());
 
     // The header's sizes stay as written, so the control's surface does.
     if (report.width != kWidth || report.height != kHeight) continue;
@@ -334,14 +334,14 @@ TEST(FileReport, SamplesAreGoodAndMalformedOnesDamaged) {
   for (const char* folder : {"real", "generated"}) {
     for (const auto& entry : std::filesystem::directory_iterator(samples + "/" + folder)) {
       SCOPED_TRACE(entry.path().string());
-      const tools::FileReport report = Report(testsupport::ReadFileBytes(entry.path()));
+      const zoetra::flic::FlicReport report = Report(testsupport::ReadFileBytes(entry.path()));
       EXPECT_TRUE(report.isFlic);
       EXPECT_FALSE(report.Damaged()) << Joined(report.damage);
     }
   }
   for (const auto& entry : std::filesystem::directory_iterator(samples + "/malformed")) {
     SCOPED_TRACE(entry.path().string());
-    const tools::FileReport report = Report(testsupport::ReadFileBytes(entry.path()));
+    const zoetra::flic::FlicReport report = Report(testsupport::ReadFileBytes(entry.path()));
     EXPECT_TRUE(report.isFlic) << report.notFlic;
     EXPECT_TRUE(report.Damaged());
   }
@@ -350,7 +350,7 @@ TEST(FileReport, SamplesAreGoodAndMalformedOnesDamaged) {
 TEST(FileReport, SampleFramesAreTheOnesTheFileHolds) {
   const std::string samples = testsupport::SamplesDir();
   if (samples.empty()) return testsupport::MissingSamples();
-  const tools::FileReport report = Report(testsupport::ReadFileBytes(samples + "/real/2422.flc"));
+  const zoetra::flic::FlicReport report = Report(testsupport::ReadFileBytes(samples + "/real/2422.flc"));
   ASSERT_EQ(report.records.size(), 28u);
   const std::vector<std::string> first = {"PSTAMP", "COLOR_256", "BYTE_RUN"};
   EXPECT_EQ(ChunkNames(report.records[0]), first);

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/app/AppRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -117,18 +117,18 @@ TEST(InfoCommand, RefusesWhatDoesNotOpenNamingTheFile) {
 // A good file of three frames and the ring frame, its writer kept for the
 // offsets, and the same file with its second frame's delta cut short.
 struct InfoFiles {
-  flicwriter::FlicWriter writer{24, 10};
+  zoetra::flic::FlicWriter writer{24, 10};
   testsupport::TempFile good;
   testsupport::TempFile damaged;
   testsupport::TempFile still;  // one frame, no delay
 
-  static flicwriter::FlicWriter& Filled(flicwriter::FlicWriter& w) {
-    const std::vector<flicwriter::Rgb> palette(256, flicwriter::Rgb{1, 2, 3});
+  static zoetra::flic::FlicWriter& Filled(zoetra::flic::FlicWriter& w) {
+    const std::vector<zoetra::flic::Rgb> palette(256, zoetra::flic::Rgb{1, 2, 3});
     for (int k = 0; k < 3; ++k)
       w.AddImageFrame(testsupport::Pattern(24, 10, k), k == 0 ? &palette : nullptr);
     return w.Speed(40).AddRingFrame();
   }
-  static flicwriter::Bytes Cut(flicwriter::Bytes bytes, std::int64_t frame2) {
+  static zoetra::flic::Bytes Cut(zoetra::flic::Bytes bytes, std::int64_t frame2) {
     const std::size_t size = static_cast<std::size_t>(testsupport::Peek32(bytes, frame2));
     bytes.resize(static_cast<std::size_t>(frame2) + size / 2);
     return bytes;
@@ -136,9 +136,9 @@ struct InfoFiles {
   InfoFiles()
       : good(Filled(writer).Build()),
         damaged(Cut(writer.Build(), writer.FrameOffset(1))),
-        still(flicwriter::FlicWriter(8, 4)
+        still(zoetra::flic::FlicWriter(8, 4)
                   .Speed(0)
-                  .AddImageFrame(flicwriter::Image(8, 4, 3))
+                  .AddImageFrame(zoetra::flic::Image(8, 4, 3))
                   .Build()) {}
 };
 
@@ -254,10 +254,10 @@ TEST(FrameMd5Command, PrintsOneLineAFrameAsTheSamplesTableHasThem) {
 
 TEST(BenchCommand, EndsWithTheFramesAndTheirRate) {
   const testsupport::TempFile file(
-      flicwriter::FlicWriter(16, 8)
-          .AddImageFrame(flicwriter::Image(16, 8, 1))
-          .AddImageFrame(flicwriter::Image(16, 8, 2))
-          .AddImageFrame(flicwriter::Image(16, 8, 3))
+      zoetra::flic::FlicWriter(16, 8)
+          .AddImageFrame(zoetra::flic::Image(16, 8, 1))
+          .AddImageFrame(zoetra::flic::Image(16, 8, 2))
+          .AddImageFrame(zoetra::flic::Image(16, 8, 3))
           .AddRingFrame()
           .Build());
   const std::regex last(R"(frames 6 seconds [0-9]+\.[0-9]+ fps [0-9]+\.[0-9]+)");

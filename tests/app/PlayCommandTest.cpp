@@ -17,7 +17,7 @@
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "tests/app/AppRun.h"
 #include "tests/app/PngRead.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/DisplayTurn.h"
 #include "platform/controls.h"
@@ -49,9 +49,9 @@ std::vector<std::string> Then(std::vector<std::string> lines, const std::string&
   return lines;
 }
 
-flicwriter::Bytes ThreeFrames() {
-  flicwriter::FlicWriter writer(8, 4);
-  for (int k = 1; k <= 3; ++k) writer.AddImageFrame(flicwriter::Image(8, 4, static_cast<std::uint8_t>(k)));
+zoetra::flic::Bytes ThreeFrames() {
+  zoetra::flic::FlicWriter writer(8, 4);
+  for (int k = 1; k <= 3; ++k) writer.AddImageFrame(zoetra::flic::Image(8, 4, static_cast<std::uint8_t>(k)));
   writer.AddRingFrame();
   return writer.Build();
 }
@@ -146,7 +146,7 @@ TEST(PlayCommand, PlaysADamagedFileAfterOneWarningInTheWordsOfInfo) {
 
 TEST(PlayCommand, RefusesWhatWillNotPlayInOneLineNamingIt) {
   const testsupport::TempFile three(ThreeFrames());
-  const testsupport::TempFile junk(flicwriter::Bytes(300, 'x'));
+  const testsupport::TempFile junk(zoetra::flic::Bytes(300, 'x'));
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -251,7 +251,7 @@ TEST(PlayCommand, OnlyAWindowOrASoundLoadsSdl) {
 
 TEST(PlayCommand, WithoutTheSdlModuleAWindowIsRefusedInOneLineAndASoundIsLeftOut) {
   const testsupport::TempFile three(ThreeFrames());
-  const testsupport::TempFile notAModule(flicwriter::Bytes(64, 'x'), ".so");
+  const testsupport::TempFile notAModule(zoetra::flic::Bytes(64, 'x'), ".so");
   struct Case {
     const char* what;
     std::string module;
@@ -299,8 +299,8 @@ std::vector<std::uint8_t> PictureOf(const std::string& path, int n) {
   player.FileName = path;
   player.Open();
   for (int i = 1; i < n; ++i) player.Step();
-  const std::vector<std::uint8_t> plane = tools::IndexPlane(player);
-  const std::vector<std::uint8_t> palette = tools::PaletteBytes(player);
+  const std::vector<std::uint8_t> plane = zoetra::tools::IndexPlane(player);
+  const std::vector<std::uint8_t> palette = zoetra::tools::PaletteBytes(player);
   std::vector<std::uint8_t> rgb;
   for (const std::uint8_t index : plane)
     rgb.insert(rgb.end(), palette.begin() + index * 3, palette.begin() + index * 3 + 3);
@@ -346,7 +346,7 @@ TEST(PlayCommand, AFrameOfPlayThatFailedIsOneLineNamingTheFileAndWherePlayEnded)
     player->Play();
     EXPECT_TRUE(testsupport::PumpUntil([&] { return player->GetStatus() != ZoetraStatus::Playing; }));
     testing::internal::CaptureStderr();
-    const bool said = app::SayIfAFrameFailed(app::kPlayCommand.cmd, *player, fixture.path());
+    const bool said = zoetra::app::SayIfAFrameFailed(zoetra::app::kPlayCommand.cmd, *player, fixture.path());
     return std::make_pair(said, testing::internal::GetCapturedStderr());
   };
 

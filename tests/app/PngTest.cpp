@@ -15,7 +15,7 @@
 namespace {
 
 TEST(Png, WritesPixelsThatDecodeUnchanged) {
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
   apptest::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   // Odd sizes, so a row-length slip would show.
@@ -25,7 +25,7 @@ TEST(Png, WritesPixelsThatDecodeUnchanged) {
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 37 + 11);
     const std::string path = dir.path() + "/picture.png";
     std::string error;
-    ASSERT_TRUE(tools::WritePng(path, width, height, rgb.data(), &error)) << error;
+    ASSERT_TRUE(zoetra::tools::WritePng(path, width, height, rgb.data(), &error)) << error;
     const apptest::DecodedPng png = apptest::ReadPng(path);
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.width, width);
@@ -37,8 +37,8 @@ TEST(Png, WritesPixelsThatDecodeUnchanged) {
 // A frame as a paletted PNG (its indexes and colours as they are) or as
 // RGB: both decode to the frame's colours.
 TEST(Png, FramesDecodeToTheirColoursPalettedOrRgb) {
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
-  tools::IndexedPicture picture;
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  zoetra::tools::IndexedPicture picture;
   picture.width = 13;
   picture.height = 5;
   for (int i = 0; i < 13 * 5; ++i) picture.indexes.push_back(static_cast<std::uint8_t>(i * 29));
@@ -49,16 +49,16 @@ TEST(Png, FramesDecodeToTheirColoursPalettedOrRgb) {
   }
   apptest::TempDir dir;
   for (const auto& [colours, colourType] :
-       {std::pair{tools::PngColours::Paletted, 3}, std::pair{tools::PngColours::Rgb, 2}}) {
+       {std::pair{zoetra::tools::PngColours::Paletted, 3}, std::pair{zoetra::tools::PngColours::Rgb, 2}}) {
     SCOPED_TRACE(colourType);
     std::vector<std::uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(tools::EncodePng(picture, colours, &bytes, &error)) << error;
+    ASSERT_TRUE(zoetra::tools::EncodePng(picture, colours, &bytes, &error)) << error;
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes[24], 8);  // bits a sample
     EXPECT_EQ(bytes[25], colourType);
     const std::string path = dir.path() + "/frame.png";
-    ASSERT_TRUE(tools::WriteWholeFile(path, bytes, true, &error)) << error;
+    ASSERT_TRUE(zoetra::tools::WriteWholeFile(path, bytes, true, &error)) << error;
     const apptest::DecodedPng png = apptest::ReadPng(path);
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.width, 13);
@@ -71,12 +71,12 @@ TEST(Png, FailsWithTheFileAndTheCause) {
   const std::uint8_t pixel[3] = {1, 2, 3};
   std::string error;
   const std::string missing = "/nonexistent-folder-of-zoetra/picture.png";
-  EXPECT_FALSE(tools::WritePng(missing, 1, 1, pixel, &error));
+  EXPECT_FALSE(zoetra::tools::WritePng(missing, 1, 1, pixel, &error));
   EXPECT_NE(error.find(missing), std::string::npos) << error;
 
   apptest::TempDir dir;
   error.clear();
-  EXPECT_FALSE(tools::WritePng(dir.path() + "/empty.png", 0, 5, pixel, &error));
+  EXPECT_FALSE(zoetra::tools::WritePng(dir.path() + "/empty.png", 0, 5, pixel, &error));
   EXPECT_NE(error.find("empty.png"), std::string::npos) << error;
 }
 

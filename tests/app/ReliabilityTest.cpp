@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/app/AppRun.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/PipeFeeder.h"
@@ -20,10 +20,10 @@ using apptest::Lines;
 using apptest::RunOptions;
 using apptest::RunResult;
 using apptest::RunZoetra;
-using flicwriter::Bytes;
-using flicwriter::Chunk;
-using flicwriter::FlicWriter;
-using flicwriter::Image;
+using zoetra::flic::Bytes;
+using zoetra::flic::Chunk;
+using zoetra::flic::FlicWriter;
+using zoetra::flic::Image;
 
 namespace {
 
@@ -41,7 +41,7 @@ Bytes ThreeFrames() {
 Bytes BlackFrames(int width, int height, int frames = 2) {
   FlicWriter writer(width, height);
   for (int k = 0; k < frames; ++k) writer.AddFrame({Chunk::Black()});
-  writer.AddFrame(flicwriter::Frame{});
+  writer.AddFrame(zoetra::flic::Frame{});
   writer.Frames(static_cast<std::uint16_t>(frames));
   return writer.Build();
 }
@@ -309,7 +309,7 @@ TEST(Pictures, WhoseMemoryCannotBeHadAreOneLineAndExitOne) {
 TEST(Work, FollowsTheBytesOfTheFileNotTheFramesItsHeaderClaims) {
   FlicWriter writer(4096, 4096);
   writer.AddFrame({Chunk::Black()});
-  writer.AddFrame(flicwriter::Frame{});
+  writer.AddFrame(zoetra::flic::Frame{});
   writer.Frames(65535);
   const testsupport::TempFile file(writer.Build());
   const RunResult run = RunZoetra({"framemd5", file.path()});

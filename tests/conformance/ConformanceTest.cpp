@@ -13,7 +13,7 @@
 
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/tools/FrameDigest.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZoetraInside.h"
 
@@ -92,12 +92,12 @@ TEST_P(FrameDigests, EveryListedFrameMatches) {
   const std::string path = SamplePath(GetParam());
   ASSERT_FALSE(path.empty()) << GetParam() << " is listed in expected.tsv but not in real/ or generated/";
 
-  const std::vector<tools::FrameDigest> got = tools::FrameMd5(path);
+  const std::vector<zoetra::tools::FrameDigest> got = zoetra::tools::FrameMd5(path);
   for (const Expected& e : Table().at(GetParam())) {
     ASSERT_GE(e.frame, 1);
     ASSERT_LE(static_cast<size_t>(e.frame), got.size())
         << "frame " << e.frame << " is listed, but only " << got.size() << " were digested";
-    const tools::FrameDigest& d = got[static_cast<size_t>(e.frame - 1)];
+    const zoetra::tools::FrameDigest& d = got[static_cast<size_t>(e.frame - 1)];
     ASSERT_EQ(d.frame, e.frame);
     ASSERT_EQ(d.indexMd5, e.indexMd5) << "first mismatch: frame " << e.frame << " (index plane)";
     if (e.paletteMd5 != "-") {

@@ -6,23 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using flicwriter::Chunk;
-using flicwriter::FlicWriter;
-using flicwriter::Image;
-using flicwriter::Rgb;
+using zoetra::flic::Chunk;
+using zoetra::flic::FlicWriter;
+using zoetra::flic::Image;
+using zoetra::flic::Rgb;
 
 constexpr int kW = 17;  // odd: DELTA_FLC's last-pixel opcode
 constexpr int kH = 9;
 
-flicwriter::PalettePacket Colours(int skip, std::vector<Rgb> colours) {
-  flicwriter::PalettePacket packet;
+zoetra::flic::PalettePacket Colours(int skip, std::vector<Rgb> colours) {
+  zoetra::flic::PalettePacket packet;
   packet.skip = skip;
   packet.colours = std::move(colours);
   return packet;
@@ -31,7 +31,7 @@ flicwriter::PalettePacket Colours(int skip, std::vector<Rgb> colours) {
 // Frames that change everything, one row, one colour, or nothing at all
 // (no chunks, a postage stamp, a BLACK on a clear picture, an unknown
 // chunk), in an order that also shows a reuse gone stale.
-std::vector<flicwriter::Frame> VariedFrames() {
+std::vector<zoetra::flic::Frame> VariedFrames() {
   const Image a = testsupport::Pattern(kW, kH, 0);
   Image b = a;
   for (int x = 0; x < kW; ++x) b.at(x, 4) = static_cast<std::uint8_t>(200 + x);
@@ -57,7 +57,7 @@ std::vector<flicwriter::Frame> VariedFrames() {
 
 TEST(FrameDigestReuse, KeptDigestsAreTheDigestsOfWhatTheControlShows) {
   FlicWriter writer(kW, kH);
-  for (flicwriter::Frame& frame : VariedFrames()) writer.AddFrame(std::move(frame));
+  for (zoetra::flic::Frame& frame : VariedFrames()) writer.AddFrame(std::move(frame));
   writer.Frames(25);  // past the last record play wraps to the second frame
   const testsupport::TempFile file(writer.Build());
 
@@ -70,14 +70,14 @@ TEST(FrameDigestReuse, KeptDigestsAreTheDigestsOfWhatTheControlShows) {
   }
   int frames = 0;
   std::vector<std::string> indexes;
-  tools::DigestLoop(digested, [&](const tools::FrameDigest& digest) {
+  zoetra::tools::DigestLoop(digested, [&](const zoetra::tools::FrameDigest& digest) {
     SCOPED_TRACE("frame " + std::to_string(digest.frame));
     if (digest.frame > 1) looked.Step();
-    const std::vector<std::uint8_t> plane = tools::IndexPlane(looked);
-    const std::vector<std::uint8_t> rgb = tools::PaletteBytes(looked);
+    const std::vector<std::uint8_t> plane = zoetra::tools::IndexPlane(looked);
+    const std::vector<std::uint8_t> rgb = zoetra::tools::PaletteBytes(looked);
     EXPECT_EQ(digest.frame, ++frames);
-    EXPECT_EQ(digest.indexMd5, tools::Md5Hex(plane.data(), plane.size()));
-    EXPECT_EQ(digest.paletteMd5, tools::Md5Hex(rgb.data(), rgb.size()));
+    EXPECT_EQ(digest.indexMd5, zoetra::tools::Md5Hex(plane.data(), plane.size()));
+    EXPECT_EQ(digest.paletteMd5, zoetra::tools::Md5Hex(rgb.data(), rgb.size()));
     indexes.push_back(digest.indexMd5);
     return true;
   });

@@ -24,16 +24,16 @@ TEST(Md5, MatchesTheRfc1321TestSuite) {
       {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
   };
   for (const auto& [text, digest] : cases)
-    EXPECT_EQ(tools::Md5Hex(text.data(), text.size()), digest) << text.size() << " bytes";
+    EXPECT_EQ(zoetra::tools::Md5Hex(text.data(), text.size()), digest) << text.size() << " bytes";
 }
 
 TEST(Md5, EmptyInputMayComeFromANullPointer) {
-  EXPECT_EQ(tools::Md5Hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(zoetra::tools::Md5Hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(FrameMd5, MissingFileThrowsNamingFileAndCause) {
   try {
-    tools::FrameMd5("/nonexistent/zoetra.flc");
+    zoetra::tools::FrameMd5("/nonexistent/zoetra.flc");
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "/nonexistent/zoetra.flc: no such file");

@@ -16,16 +16,16 @@
 #include "Zoetra/Zoetra.h"
 #include "platform/controls.h"
 #include "platform/windows.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 namespace ctl {
 
-using flicwriter::Bytes;
-using flicwriter::Chunk;
-using flicwriter::FlicWriter;
-using flicwriter::Image;
-using flicwriter::Rgb;
+using zoetra::flic::Bytes;
+using zoetra::flic::Chunk;
+using zoetra::flic::FlicWriter;
+using zoetra::flic::Image;
+using zoetra::flic::Rgb;
 
 // Entry i differs from every other entry in every component order.
 inline std::vector<Rgb> TestPalette(int salt = 0) {
@@ -40,7 +40,7 @@ inline std::vector<Rgb> TestPalette(int salt = 0) {
 using testsupport::Pattern;
 
 inline Chunk Palette256(const std::vector<Rgb>& colours) {
-  flicwriter::PalettePacket packet;
+  zoetra::flic::PalettePacket packet;
   packet.colours = colours;
   return Chunk::Color256({packet});
 }

@@ -25,9 +25,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using flicwriter::Chunk;
-using flicwriter::FlicWriter;
-using flicwriter::Image;
+using zoetra::flic::Chunk;
+using zoetra::flic::FlicWriter;
+using zoetra::flic::Image;
 
 using AllocationTest = DecodeTest;
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZoetraInside.h"
 
-using flicwriter::Bytes;
+using zoetra::flic::Bytes;
 
 using testsupport::Pattern;
 
@@ -49,7 +49,7 @@ class DecodeTest : public ::testing::Test {
 
   // A whole file in the buffer, navigation at frame 1 and the surface at
   // the picture's size: what Open leaves, without Open's own first frame.
-  void Load(const flicwriter::FlicWriter& writer, int width, int height) {
+  void Load(const zoetra::flic::FlicWriter& writer, int width, int height) {
     const Bytes file = writer.Build();
     Buffer(file, {});
     in.FlicSize = static_cast<std::int32_t>(file.size());

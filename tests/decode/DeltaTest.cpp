@@ -44,7 +44,7 @@ class DeltaTest : public DecodeTest {
   // Lays `before` into the surface (as much of each line as its rows
   // hold), decodes the delta with `tail` bytes of other data after it, and
   // checks that it reports nothing and ends at the chunk's end.
-  void DecodeOver(const flicwriter::Image& before, const flicwriter::Chunk& chunk, bool flc, size_t tail) {
+  void DecodeOver(const zoetra::flic::Image& before, const zoetra::flic::Chunk& chunk, bool flc, size_t tail) {
     TFlicSurface& s = *in.Surface;
     for (int y = 0; y < before.height; ++y)
       std::memcpy(s.Pixels() + static_cast<std::ptrdiff_t>(before.height - 1 - y) * s.Stride(),
@@ -470,7 +470,7 @@ TEST_F(DeltaTest, FlcCutShortStopsWith772AndKeepsEarlierLines) {
 
 namespace {
 
-using flicwriter::Image;
+using zoetra::flic::Image;
 
 // next(low, high): a repeatable stream of numbers from low to high.
 auto RandomInts(unsigned seed) {
@@ -518,8 +518,8 @@ TEST_F(DeltaTest, LinesReadWithAndWithoutChecksDrawTheSame) {
                                         << " seed " << seed);
         const Image before = Pattern(c.width, c.height, static_cast<int>(seed));
         const Image after = Changed(before, seed);
-        const flicwriter::Chunk chunk = flc ? flicwriter::Chunk::DeltaFlcFrom(before, after)
-                                            : flicwriter::Chunk::DeltaFliFrom(before, after);
+        const zoetra::flic::Chunk chunk = flc ? zoetra::flic::Chunk::DeltaFlcFrom(before, after)
+                                            : zoetra::flic::Chunk::DeltaFliFrom(before, after);
         for (const size_t tail : {size_t{0}, size_t{1} << 20}) {
           SCOPED_TRACE(tail ? "plenty after the chunk" : "the chunk alone");
           Picture(c.width, c.height);
@@ -575,8 +575,8 @@ TEST_F(DeltaTest, LinesOfManyShortPacketsDrawEveryPacketAndNothingElse) {
                                       << (flc ? " FLC" : " FLI"));
       const Image before = Pattern(c.width, kHeight, 2);
       const Image after = ManyShortPackets(before, static_cast<unsigned>(c.width));
-      const flicwriter::Chunk chunk = flc ? flicwriter::Chunk::DeltaFlcFrom(before, after)
-                                          : flicwriter::Chunk::DeltaFliFrom(before, after);
+      const zoetra::flic::Chunk chunk = flc ? zoetra::flic::Chunk::DeltaFlcFrom(before, after)
+                                          : zoetra::flic::Chunk::DeltaFliFrom(before, after);
       Picture(c.width, kHeight);
       in.Surface->Resize(c.surfaceWidth, kHeight);
       TFlicSurface& s = *in.Surface;

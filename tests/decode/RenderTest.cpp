@@ -7,10 +7,10 @@
 
 namespace {
 
-using flicwriter::Chunk;
-using flicwriter::FlicWriter;
-using flicwriter::Image;
-using flicwriter::Rgb;
+using zoetra::flic::Chunk;
+using zoetra::flic::FlicWriter;
+using zoetra::flic::Image;
+using zoetra::flic::Rgb;
 
 class RenderTest : public DecodeTest {
  protected:
@@ -123,7 +123,7 @@ TEST_F(RenderTest, DeltasAreDecodedInEveryLaterFrameAndTheRingFrame) {
 // there are drawn, the walk stops at the end of the file with 772.
 TEST_F(RenderTest, ChunkWalkEndsWhereTheFileEnds) {
   const Image image = Pattern(8, 4, 5);
-  flicwriter::Frame frame;
+  zoetra::flic::Frame frame;
   frame.chunks = {Chunk::FliCopy(image)};
   frame.chunkCountOverride = 5;
   FlicWriter w(8, 4);

@@ -10,8 +10,8 @@
 
 namespace {
 
-using flicwriter::Chunk;
-using flicwriter::Image;
+using zoetra::flic::Chunk;
+using zoetra::flic::Image;
 
 constexpr std::uint8_t kOld = 0xEE;
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-using tools::Encoded;
-using tools::EncoderPool;
+using zoetra::tools::Encoded;
+using zoetra::tools::EncoderPool;
 
 Encoded Number(int n) { return Encoded{{static_cast<std::uint8_t>(n)}, ""}; }
 

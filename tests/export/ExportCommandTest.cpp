@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "apps/zoetra/tools/Gif.h"
 #include "apps/zoetra/tools/Png.h"
@@ -36,10 +36,10 @@
 
 using apptest::RunResult;
 using apptest::RunZoetra;
-using flicwriter::Chunk;
-using flicwriter::FlicWriter;
-using flicwriter::Image;
-using flicwriter::Rgb;
+using zoetra::flic::Chunk;
+using zoetra::flic::FlicWriter;
+using zoetra::flic::Image;
+using zoetra::flic::Rgb;
 
 namespace fs = std::filesystem;
 
@@ -88,7 +88,7 @@ std::vector<Pixels> FrameColours(const std::string& path, int frames) {
   player.Open();
   for (int frame = 1; frame <= frames; ++frame) {
     if (frame > 1) player.Step();
-    colours.push_back(tools::PaletteBytes(player));
+    colours.push_back(zoetra::tools::PaletteBytes(player));
   }
   return colours;
 }
@@ -136,7 +136,7 @@ std::string Samples() { return testsupport::SamplesDir(); }
 
 #define SKIP_WITHOUT_SAMPLES()                                   \
   if (Samples().empty()) return testsupport::MissingSamples(); \
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng"
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng"
 
 // --- PNG frames -------------------------------------------------------------
 
@@ -203,13 +203,13 @@ TEST(ExportPng, WritesARangeUnderTheNamesOfThePattern) {
 
 // Frames that change nothing are written from the frame before's encoding.
 TEST(ExportPng, AFrameThatChangedNothingIsTheFrameBeforeAgain) {
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
   Image image(9, 5, 1);
   image.at(3, 2) = 7;
   std::vector<Rgb> palette(256, Rgb{10, 20, 30});
   palette[7] = Rgb{200, 0, 0};
   FlicWriter writer(9, 5);
-  writer.AddImageFrame(image, &palette).AddFrame(flicwriter::Frame{}).AddFrame(flicwriter::Frame{});
+  writer.AddImageFrame(image, &palette).AddFrame(zoetra::flic::Frame{}).AddFrame(zoetra::flic::Frame{});
   image.at(4, 2) = 7;
   writer.AddImageFrame(image).AddRingFrame();
   const testsupport::TempFile flic(writer.Build());
@@ -279,7 +279,7 @@ void ExpectFramesShown(const std::string& file, const exporttest::DecodedGif& gi
 
 TEST(ExportGif, EveryFrameIsShownExactlyOnTime) {
   if (Samples().empty()) return testsupport::MissingSamples();
-  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   for (const char* name : {"real/2422.flc", "real/a.fli", "generated/life_800x600.flc"}) {
     SCOPED_TRACE(name);
     apptest::TempDir dir;
@@ -296,7 +296,7 @@ TEST(ExportGif, EveryFrameIsShownExactlyOnTime) {
 // A small animation: a palette, a rectangle that changes, a frame that
 // changes nothing, then new colours for the background.
 TEST(ExportGif, StoresChangedRegionsLocalColoursAndMergedDelays) {
-  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   std::vector<Rgb> palette(256);
   for (int i = 0; i < 256; ++i) palette[i] = Rgb{std::uint8_t(i), std::uint8_t(255 - i), 9};
   Image image(31, 17, 1);
@@ -305,7 +305,7 @@ TEST(ExportGif, StoresChangedRegionsLocalColoursAndMergedDelays) {
   for (int y = 5; y < 9; ++y)
     for (int x = 10; x < 20; ++x) image.at(x, y) = 2;
   image.at(12, 6) = 3;
-  writer.AddImageFrame(image).AddFrame(flicwriter::Frame{});
+  writer.AddImageFrame(image).AddFrame(zoetra::flic::Frame{});
   writer.AddFrame({Chunk::Color256({{1, {Rgb{1, 2, 3}}}})});  // colour 1: the background
   const testsupport::TempFile flic(writer.AddRingFrame().Build());
   apptest::TempDir dir;
@@ -336,7 +336,7 @@ TEST(ExportGif, StoresChangedRegionsLocalColoursAndMergedDelays) {
 }
 
 TEST(ExportGif, DelaysCarryTheirRoundingAndLongStillsSplit) {
-  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   struct Case {
     int speed;
     int frames;
@@ -349,7 +349,7 @@ TEST(ExportGif, DelaysCarryTheirRoundingAndLongStillsSplit) {
     writer.Speed(c.speed).AddImageFrame(image);
     for (int f = 1; f < c.frames; ++f) {
       image.at(f % 4, 1) = static_cast<std::uint8_t>(f);
-      if (c.still) writer.AddFrame(flicwriter::Frame{});
+      if (c.still) writer.AddFrame(zoetra::flic::Frame{});
       else writer.AddImageFrame(image);
     }
     const testsupport::TempFile flic(writer.AddRingFrame().Build());
@@ -382,7 +382,7 @@ TEST(ExportGif, DelaysCarryTheirRoundingAndLongStillsSplit) {
 
 TEST(ExportGif, ARangeStartsWholeInItsFirstFramesColours) {
   if (Samples().empty()) return testsupport::MissingSamples();
-  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   // Frame 275 alone has other colours than the rest: here they are the
   // global ones, and the frames after it need a local table.
   const std::string file = Samples() + "/real/a.fli";
@@ -399,7 +399,7 @@ TEST(ExportGif, ARangeStartsWholeInItsFirstFramesColours) {
 
 TEST(ExportGif, LoopsAsAsked) {
   if (Samples().empty()) return testsupport::MissingSamples();
-  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   const std::string file = Samples() + "/real/2422.flc";
   for (const auto& [loops, repeats] : {std::pair{"1", -1}, std::pair{"3", 2}, std::pair{"0", 0}}) {
     SCOPED_TRACE(loops);
@@ -420,7 +420,7 @@ struct Refusal {
 };
 
 TEST(ExportCommand, RefusesInOneLineBeforeAnyWork) {
-  if (!tools::PngAvailable() || !tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
+  if (!zoetra::tools::PngAvailable() || !zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
   Image image(8, 4, 3);
   const testsupport::TempFile flic(FlicWriter(8, 4).AddImageFrame(image).AddImageFrame(image).AddRingFrame().Build());
   const std::string quoted = "\"" + flic.path() + "\"";
@@ -465,7 +465,7 @@ TEST(ExportCommand, RefusesInOneLineBeforeAnyWork) {
 }
 
 TEST(ExportCommand, ForceReplacesWhatExists) {
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
   Image image(8, 4, 3);
   const testsupport::TempFile flic(FlicWriter(8, 4).AddImageFrame(image).AddRingFrame().Build());
   apptest::TempDir dir;
@@ -485,7 +485,7 @@ TEST(ExportCommand, PicturesWithoutPixelsAreSaidInOneLine) {
                         Case{12, 0, "not a FLIC file (its header holds no picture: 12 x 0)"},
                         Case{65535, 65535, "a 65535 x 65535 picture is too large for the surface to hold"}}) {
     SCOPED_TRACE(c.says);
-    const testsupport::TempFile flic(FlicWriter(c.width, c.height).AddFrame(flicwriter::Frame{}).Build());
+    const testsupport::TempFile flic(FlicWriter(c.width, c.height).AddFrame(zoetra::flic::Frame{}).Build());
     apptest::TempDir dir;
     const RunResult run = RunZoetra({"export", flic.path(), dir.path() + "/out"});
     EXPECT_EQ(run.exitCode, 1);
@@ -499,7 +499,7 @@ TEST(ExportCommand, PicturesWithoutPixelsAreSaidInOneLine) {
 
 TEST(ExportCommand, ADamagedFileIsExportedAfterAWarningInInfosWords) {
   if (Samples().empty()) return testsupport::MissingSamples();
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
   const std::string file = Samples() + "/malformed/oob-initial.fli";
   const RunResult info = RunZoetra({"info", file});
   ASSERT_EQ(info.exitCode, 2) << info.err;
@@ -520,7 +520,7 @@ TEST(ExportCommand, ADamagedFileIsExportedAfterAWarningInInfosWords) {
 
 TEST(ExportCommand, OffATerminalOnlyTheClosingLine) {
   if (Samples().empty()) return testsupport::MissingSamples();
-  if (!tools::PngAvailable() || !tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
+  if (!zoetra::tools::PngAvailable() || !zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
   const std::string file = Samples() + "/real/2422.flc";
   apptest::TempDir dir;
   for (const std::string& out : {dir.path() + "/frames", dir.path() + "/all.gif"}) {
@@ -588,7 +588,7 @@ struct ErrPipe {
 
 TEST(ExportCommand, OnATerminalTheProgressThenTheClosingLine) {
   if (Samples().empty()) return testsupport::MissingSamples();
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
   apptest::TempDir dir;
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -614,7 +614,7 @@ void LimitFiles() {
 
 TEST(ExportCommand, AFailedWriteIsOneLineWithItsCauseAndLeavesNoPart) {
   if (Samples().empty()) return testsupport::MissingSamples();
-  if (!tools::PngAvailable() || !tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
+  if (!zoetra::tools::PngAvailable() || !zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without an encoder";
   const std::string file = Samples() + "/generated/smptebars_640x480.flc";
   for (const std::string out : {"frames", "all.gif"}) {
     SCOPED_TRACE(out);
@@ -647,10 +647,10 @@ void LimitAddressSpace() {
 // encoder threads, the export says so in one line; it never crashes.
 TEST(ExportCommand, WithTooLittleMemoryItSaysSoInOneLine) {
   if (!testsupport::kAddressSpaceLimitWorks) GTEST_SKIP() << testsupport::kAddressSpaceLimitSkip;
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
   // A 64 MB picture from a file of 160 bytes.
   FlicWriter writer(8192, 8192);
-  writer.Frames(1).AddFrame(flicwriter::Frame{}).AddFrame(flicwriter::Frame{});
+  writer.Frames(1).AddFrame(zoetra::flic::Frame{}).AddFrame(zoetra::flic::Frame{});
   const testsupport::TempFile flic(writer.Build());
   int refused = 0;
   for (rlim_t megabytes = 40; megabytes <= 400; megabytes += 20) {
@@ -671,7 +671,7 @@ TEST(ExportCommand, WithTooLittleMemoryItSaysSoInOneLine) {
 }
 
 TEST(ExportCommand, AnInterruptedExportLeavesOnlyWholeFrames) {
-  if (!tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
+  if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
   // A noisy picture that changes one pixel a frame: each frame takes a
   // while to compress, and the file stays small.
   Image image(640, 480);

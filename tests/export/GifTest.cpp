@@ -13,9 +13,9 @@
 
 namespace {
 
-using tools::Colours;
-using tools::GifRegion;
-using tools::IndexedPicture;
+using zoetra::tools::Colours;
+using zoetra::tools::GifRegion;
+using zoetra::tools::IndexedPicture;
 
 IndexedPicture Picture(int width, int height, std::uint8_t fill = 0) {
   IndexedPicture p;
@@ -64,14 +64,14 @@ TEST(GifRegion, IsTheBoxAroundThePixelsThatShowAnotherColour) {
   for (const Case& c : cases) {
     IndexedPicture after = before;
     c.change(after);
-    EXPECT_EQ(tools::ChangedRegion(before, after), c.region) << c.what;
+    EXPECT_EQ(zoetra::tools::ChangedRegion(before, after), c.region) << c.what;
   }
 }
 
 // Frames coded on threads of their own and written in order decode, each
 // image over the one before, to every frame's picture and colours.
 TEST(GifAnimation, ImagesCodedOnThreadsDecodeToEveryFrame) {
-  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   std::vector<std::shared_ptr<const IndexedPicture>> frames;
   IndexedPicture picture = Picture(37, 11, 4);
   frames.push_back(std::make_shared<const IndexedPicture>(picture));
@@ -87,8 +87,8 @@ TEST(GifAnimation, ImagesCodedOnThreadsDecodeToEveryFrame) {
   for (std::size_t f = 0; f < frames.size(); ++f) {
     threads.emplace_back([&, f] {
       const GifRegion region = f == 0 ? GifRegion{0, 0, 37, 11}
-                                      : tools::ChangedRegion(*frames[f - 1], *frames[f]);
-      tools::EncodeGifImage(*frames[f], region, global, &images[f], &errors[f]);
+                                      : zoetra::tools::ChangedRegion(*frames[f - 1], *frames[f]);
+      zoetra::tools::EncodeGifImage(*frames[f], region, global, &images[f], &errors[f]);
     });
   }
   for (std::thread& t : threads) t.join();
@@ -97,8 +97,8 @@ TEST(GifAnimation, ImagesCodedOnThreadsDecodeToEveryFrame) {
   const std::string path = dir.path() + "/a.gif";
   std::string error;
   {
-    tools::OutputFile file;
-    tools::GifAnimation gif(&file);
+    zoetra::tools::OutputFile file;
+    zoetra::tools::GifAnimation gif(&file);
     ASSERT_TRUE(file.Create(path, &error)) << error;
     ASSERT_TRUE(gif.Start(37, 11, global, 2, &error)) << error;
     for (std::size_t f = 0; f < frames.size(); ++f) {
@@ -128,12 +128,12 @@ TEST(GifAnimation, ImagesCodedOnThreadsDecodeToEveryFrame) {
 }
 
 TEST(GifAnimation, RefusesARegionOutsideThePicture) {
-  if (!tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   const IndexedPicture picture = Picture(5, 5);
   for (const GifRegion& region : {GifRegion{}, GifRegion{4, 0, 2, 1}, GifRegion{0, -1, 1, 1}}) {
     std::vector<std::uint8_t> out;
     std::string error;
-    EXPECT_FALSE(tools::EncodeGifImage(picture, region, picture.colours, &out, &error));
+    EXPECT_FALSE(zoetra::tools::EncodeGifImage(picture, region, picture.colours, &out, &error));
     EXPECT_TRUE(out.empty());
   }
 }

@@ -29,7 +29,7 @@ TEST(OutputFile, NothingUnderTheNameUntilCommitted) {
   const std::string path = dir.path() + "/frame.png";
   std::string error;
   {
-    tools::OutputFile file;
+    zoetra::tools::OutputFile file;
     ASSERT_TRUE(file.Create(path, &error)) << error;
     ASSERT_TRUE(file.Write("abc", 3, &error)) << error;
     EXPECT_FALSE(fs::exists(path));
@@ -37,7 +37,7 @@ TEST(OutputFile, NothingUnderTheNameUntilCommitted) {
   }  // dropped: the temporary file goes too
   EXPECT_EQ(FileCount(dir.path()), 0);
 
-  tools::OutputFile file;
+  zoetra::tools::OutputFile file;
   ASSERT_TRUE(file.Create(path, &error)) << error;
   ASSERT_TRUE(file.Write("abc", 3, &error)) << error;
   ASSERT_TRUE(file.Commit(false, &error)) << error;
@@ -50,18 +50,18 @@ TEST(OutputFile, ReplacesAFileOnlyWhenTold) {
   const std::string path = dir.path() + "/frame.png";
   std::ofstream(path) << "old";
   std::string error;
-  EXPECT_FALSE(tools::WriteWholeFile(path, {'n', 'e', 'w'}, false, &error));
+  EXPECT_FALSE(zoetra::tools::WriteWholeFile(path, {'n', 'e', 'w'}, false, &error));
   EXPECT_EQ(error, "\"" + path + "\" exists already");
   EXPECT_EQ(ReadAll(path), "old");
   EXPECT_EQ(FileCount(dir.path()), 1);
-  ASSERT_TRUE(tools::WriteWholeFile(path, {'n', 'e', 'w'}, true, &error)) << error;
+  ASSERT_TRUE(zoetra::tools::WriteWholeFile(path, {'n', 'e', 'w'}, true, &error)) << error;
   EXPECT_EQ(ReadAll(path), "new");
   EXPECT_EQ(FileCount(dir.path()), 1);
 }
 
 TEST(OutputFile, FailuresNameTheFileAndTheCause) {
   std::string error;
-  EXPECT_FALSE(tools::WriteWholeFile("/nonexistent-folder-of-zoetra/f.png", {1}, true, &error));
+  EXPECT_FALSE(zoetra::tools::WriteWholeFile("/nonexistent-folder-of-zoetra/f.png", {1}, true, &error));
   EXPECT_EQ(error, "cannot create \"/nonexistent-folder-of-zoetra/f.png\": No such file or directory");
 }
 
@@ -76,7 +76,7 @@ TEST(FrameNames, NumbersAsPrintfWould) {
                         Case{"%d.png", 42, "42.png"}, Case{"f%3d", 5, "f  5"},
                         Case{"100%% %02d", 3, "100% 03"}}) {
     std::string error;
-    const auto names = tools::FrameNames::Parse(c.pattern, &error);
+    const auto names = zoetra::tools::FrameNames::Parse(c.pattern, &error);
     ASSERT_TRUE(names) << c.pattern << ": " << error;
     EXPECT_EQ(names->Name(c.frame), c.name) << c.pattern;
   }
@@ -86,7 +86,7 @@ TEST(FrameNames, RefusesWhatIsNotOneFrameNumberInAFileName) {
   for (const char* pattern :
        {"frame.png", "%d%d", "%s.png", "%x", "%", "50%", "%-4d", "%021d", "dir/%d.png", "%ld"}) {
     std::string error;
-    EXPECT_FALSE(tools::FrameNames::Parse(pattern, &error)) << pattern;
+    EXPECT_FALSE(zoetra::tools::FrameNames::Parse(pattern, &error)) << pattern;
     EXPECT_FALSE(error.empty()) << pattern;
   }
 }

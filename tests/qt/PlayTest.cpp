@@ -160,9 +160,9 @@ class PlayTest : public QObject {
   // Opening a file while a damaged one plays: the old play's last frame,
   // run while the old file is let go, says nothing of the new file.
   void openOverAPlayingDamagedFileSignalsNoError() {
-    flicwriter::FlicWriter cut(24, 16);
-    cut.AddImageFrame(flicwriter::Image(24, 16, 1));
-    for (int k = 0; k < 3; ++k) cut.AddFrame({flicwriter::Chunk::Raw(FlicChunk::DeltaFlc, {5, 0})});
+    zoetra::flic::FlicWriter cut(24, 16);
+    cut.AddImageFrame(zoetra::flic::Image(24, 16, 1));
+    for (int k = 0; k < 3; ++k) cut.AddFrame({zoetra::flic::Chunk::Raw(FlicChunk::DeltaFlc, {5, 0})});
     TempFile damaged(cut.Build());
     TempFile good(qttest::FixtureFlic(24, 16, 4));
     ZoetraWidget widget;

@@ -111,7 +111,7 @@ class PluginTest : public QObject {
 
   // A buffer, a resource-like device: the plugin copies what it must.
   void readsFromAnyDevice() {
-    const flicwriter::Bytes bytes = qttest::FixtureFlic(20, 10, 4);
+    const zoetra::flic::Bytes bytes = qttest::FixtureFlic(20, 10, 4);
     TempFile file(bytes, ".fli");
     QImageReader fromFile(QString::fromStdString(file.path()));
     const Digests want = ReadAll(fromFile);
@@ -133,11 +133,11 @@ class PluginTest : public QObject {
 
   // A frame the control reports damaged ends the images before it.
   void damagedFrameEndsTheImages() {
-    flicwriter::FlicWriter writer(16, 8);
+    zoetra::flic::FlicWriter writer(16, 8);
     writer.AddImageFrame(qttest::FixtureImage(16, 8, 1));
     writer.AddImageFrame(qttest::FixtureImage(16, 8, 2));
-    flicwriter::Frame broken;
-    broken.chunks.push_back(flicwriter::Chunk::Raw(FlicChunk::ByteRun, {1, 2}));
+    zoetra::flic::Frame broken;
+    broken.chunks.push_back(zoetra::flic::Chunk::Raw(FlicChunk::ByteRun, {1, 2}));
     broken.chunks.back().sizeOverride = 4000;  // runs past the file
     writer.AddFrame(broken);
     writer.AddImageFrame(qttest::FixtureImage(16, 8, 4));
@@ -176,7 +176,7 @@ class PluginTest : public QObject {
   // A header that claims more than QImageReader allows is refused before
   // anything of that size is allocated.
   void oversizedPictureIsRefused() {
-    flicwriter::Bytes bytes = qttest::FixtureFlic(4, 4, 2);
+    zoetra::flic::Bytes bytes = qttest::FixtureFlic(4, 4, 2);
     bytes[8] = bytes[9] = bytes[10] = bytes[11] = 0xFF;  // 65535 x 65535
     TempFile file(bytes);
     QImageReader reader(QString::fromStdString(file.path()));

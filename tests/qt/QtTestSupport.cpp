@@ -24,21 +24,21 @@ std::vector<Suite> Suites() {
           {"plugin_threads", MakePluginThreadTest}};
 }
 
-flicwriter::Image FixtureImage(int width, int height, int frame) {
-  flicwriter::Image image(width, height);
+zoetra::flic::Image FixtureImage(int width, int height, int frame) {
+  zoetra::flic::Image image(width, height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       image.at(x, y) = static_cast<std::uint8_t>((x + 2 * y + 37 * frame) % 256);
   return image;
 }
 
-flicwriter::Bytes FixtureFlic(int width, int height, int frames, int speed) {
-  std::vector<flicwriter::Rgb> palette(256);
+zoetra::flic::Bytes FixtureFlic(int width, int height, int frames, int speed) {
+  std::vector<zoetra::flic::Rgb> palette(256);
   for (int i = 0; i < 256; ++i)
     palette[static_cast<size_t>(i)] = {static_cast<std::uint8_t>(i),
                                        static_cast<std::uint8_t>((i * 7) & 0xFF),
                                        static_cast<std::uint8_t>(255 - i)};
-  flicwriter::FlicWriter writer(width, height);
+  zoetra::flic::FlicWriter writer(width, height);
   writer.Speed(static_cast<std::uint32_t>(speed));
   writer.AddImageFrame(FixtureImage(width, height, 1), &palette);
   for (int frame = 2; frame <= frames; ++frame) writer.AddImageFrame(FixtureImage(width, height, frame));

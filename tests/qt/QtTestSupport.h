@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 class TZoetra;
@@ -36,10 +36,10 @@ std::unique_ptr<QObject> MakePluginThreadTest();
 constexpr int kDeadlineMs = 30000;
 
 // Frame k (1-based) of the fixture: every pixel differs from frame k - 1.
-flicwriter::Image FixtureImage(int width, int height, int frame);
+zoetra::flic::Image FixtureImage(int width, int height, int frame);
 // A FLC of `frames` frames (distinct pictures, a palette of its own, a ring
 // frame) at `speed` ms a frame.
-flicwriter::Bytes FixtureFlic(int width, int height, int frames, int speed = 40);
+zoetra::flic::Bytes FixtureFlic(int width, int height, int frames, int speed = 40);
 
 // What the control's picture looks like on a form of `size`, from the
 // control's surface: the frame one to one at the top left (or stretched

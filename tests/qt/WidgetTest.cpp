@@ -163,10 +163,10 @@ class WidgetTest : public QObject {
     QCOMPARE(widget.status(), int{ZoetraStatus::NoFile});
 
     // A damaged frame on a step: 772.
-    flicwriter::FlicWriter writer(16, 8);
+    zoetra::flic::FlicWriter writer(16, 8);
     writer.AddImageFrame(qttest::FixtureImage(16, 8, 1));
-    flicwriter::Frame broken;
-    broken.chunks.push_back(flicwriter::Chunk::Raw(FlicChunk::ByteRun, {1, 2}));
+    zoetra::flic::Frame broken;
+    broken.chunks.push_back(zoetra::flic::Chunk::Raw(FlicChunk::ByteRun, {1, 2}));
     broken.chunks.back().sizeOverride = 4000;  // runs past the file
     writer.AddFrame(broken);
     TempFile damaged(writer.Build());
@@ -178,7 +178,7 @@ class WidgetTest : public QObject {
 
     // Text is no FLIC file: refused, in the program's words; the widget
     // asks for no size of what the text would claim.
-    TempFile text(flicwriter::Bytes(4000, 'x'));
+    TempFile text(zoetra::flic::Bytes(4000, 'x'));
     widget.open(QString::fromStdString(text.path()));
     QCOMPARE(errors.count(), 5);
     QCOMPARE(errors.at(4), (QVariantList{774, QStringLiteral("not a FLIC file")}));
@@ -237,12 +237,12 @@ class WidgetTest : public QObject {
 
   void onlyChangedRowsAreRepainted() {
     // Frame 2 differs from frame 1 in lines 10 to 12 only.
-    flicwriter::Image one = qttest::FixtureImage(40, 30, 1);
-    flicwriter::Image two = one;
+    zoetra::flic::Image one = qttest::FixtureImage(40, 30, 1);
+    zoetra::flic::Image two = one;
     for (int y = 10; y <= 12; ++y)
       for (int x = 0; x < 40; ++x) two.at(x, y) = static_cast<std::uint8_t>(two.at(x, y) + 1);
-    flicwriter::FlicWriter writer(40, 30);
-    std::vector<flicwriter::Rgb> palette(256);
+    zoetra::flic::FlicWriter writer(40, 30);
+    std::vector<zoetra::flic::Rgb> palette(256);
     for (int i = 0; i < 256; ++i) palette[static_cast<size_t>(i)] = {static_cast<std::uint8_t>(i), 0, 0};
     writer.AddImageFrame(one, &palette).AddImageFrame(two).AddRingFrame();
     TempFile file(writer.Build());

@@ -113,10 +113,10 @@ Image Pattern(int width, int height, int seed) {
 }
 
 Bytes DamagedFourFrames(int width, int height) {
-  flicwriter::FlicWriter writer(width, height);
+  zoetra::flic::FlicWriter writer(width, height);
   writer.AddImageFrame(Image(width, height, 1));
   writer.AddImageFrame(Image(width, height, 2));
-  flicwriter::Chunk black = flicwriter::Chunk::Black();
+  zoetra::flic::Chunk black = zoetra::flic::Chunk::Black();
   black.sizeOverride = 1 << 20;
   writer.AddFrame({black});
   writer.AddImageFrame(Image(width, height, 3));

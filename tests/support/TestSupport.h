@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 
 namespace testsupport {
 
-using flicwriter::Bytes;
-using flicwriter::Image;
+using zoetra::flic::Bytes;
+using zoetra::flic::Image;
 
 // A scratch file that is removed when the object goes.
 class TempFile {

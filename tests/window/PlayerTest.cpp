@@ -16,14 +16,14 @@
 #include "apps/zoetra/Demo.h"
 #include "apps/zoetra/PlayerOverlay.h"
 #include "apps/zoetra/WindowedPlayer.h"
-#include "apps/zoetra/tools/FileReport.h"
+#include "flic/Check.h"
 #include "platform/windows.h"
 #include "tests/app/PngRead.h"
 
 namespace windowtest {
 namespace {
 
-using app::WindowedPlayerOptions;
+using zoetra::app::WindowedPlayerOptions;
 
 // The picture of frame n (1-based) as the control shows it.
 Picture FrameOf(const std::string& path, int n) {
@@ -59,7 +59,7 @@ Picture Placed(const Picture& picture, int width, int height, int left, int top)
 
 // Frame n of the file with the player's on-screen line over it, for the
 // state given, as a control of the picture's size shows it.
-Picture WithOverlay(const std::string& path, int n, const app::OverlayState& state) {
+Picture WithOverlay(const std::string& path, int n, const zoetra::app::OverlayState& state) {
   TZoetra probe(nullptr);
   probe.FileName = path;
   probe.Open();
@@ -67,7 +67,7 @@ Picture WithOverlay(const std::string& path, int n, const app::OverlayState& sta
   probe.SetParent(&form);
   for (int i = 1; i < n; ++i) probe.Step();
   probe.OnPaint = [&](platform::TObject*) {
-    app::DrawOverlay(*probe.Canvas(), probe.Width(), probe.Height(), state);
+    zoetra::app::DrawOverlay(*probe.Canvas(), probe.Width(), probe.Height(), state);
   };
   form.PaintAll();
   std::vector<std::uint8_t> rgb;
@@ -185,14 +185,14 @@ class Player : public WindowTest {
       script(p);
       p.Quit();
     });
-    const int code = app::RunWindowedPlayer(options);
+    const int code = zoetra::app::RunWindowedPlayer(options);
     done.store(true);
     person.join();
     return code;
   }
 
   // Runs a player that ends by itself; nobody touches it.
-  int RunAlone(const WindowedPlayerOptions& options) { return app::RunWindowedPlayer(options); }
+  int RunAlone(const WindowedPlayerOptions& options) { return zoetra::app::RunWindowedPlayer(options); }
 };
 
 std::string SamplePath(const char* name) {
@@ -216,7 +216,7 @@ TEST_F(Player, ShowsTheFileInAWindowTitledWithItsStateAndWithTheControlsIcon) {
     shown = p.x().Read(p.window(), 320, 200);
     icon = p.x().Icon(p.window());
   });
-  EXPECT_EQ(code, app::kExitOk);
+  EXPECT_EQ(code, zoetra::app::kExitOk);
   ASSERT_TRUE(shown) << "the window could not be read";
   std::string where;
   EXPECT_EQ(CountDifferences(*shown, FrameOf(path, 2), &where), 0)
@@ -278,7 +278,7 @@ TEST_F(Player, KeysAndClicksDriveTheControlAndSteppingStopsPlayFirst) {
     }
     EXPECT_TRUE(p.WaitForPicture(FrameOf(path, 2))) << "the window does not show frame 2";
   });
-  EXPECT_EQ(code, app::kExitOk);
+  EXPECT_EQ(code, zoetra::app::kExitOk);
 }
 
 TEST_F(Player, StretchAndZoomKeysSizeThePictureAndTheWindow) {
@@ -307,7 +307,7 @@ TEST_F(Player, StretchAndZoomKeysSizeThePictureAndTheWindow) {
       EXPECT_TRUE(p.WaitForPicture(Scaled(frame2, n))) << "the picture is not " << n << " times";
     }
   });
-  EXPECT_EQ(code, app::kExitOk);
+  EXPECT_EQ(code, zoetra::app::kExitOk);
 }
 
 // F asks the window manager for fullscreen: the window then covers the
@@ -351,7 +351,7 @@ TEST_F(Player, FullscreenFitsThePictureKeepingItsAspect) {
     EXPECT_TRUE(p.WaitForSize(640, 400)) << "2 in fullscreen does not end at twice the picture";
     EXPECT_TRUE(p.WaitForPicture(Scaled(frame2, 2)));
   });
-  EXPECT_EQ(code, app::kExitOk);
+  EXPECT_EQ(code, zoetra::app::kExitOk);
 }
 
 // After a key the line "frame F/N   loop L   STATUS" and the progress bar
@@ -373,13 +373,13 @@ TEST_F(Player, AKeyShowsTheOnScreenLineForAWhile) {
         << "no line over frame 3 after a key";
     EXPECT_TRUE(p.WaitForPicture(frame3)) << "the line does not go";
   });
-  EXPECT_EQ(code, app::kExitOk);
+  EXPECT_EQ(code, zoetra::app::kExitOk);
 }
 
 TEST_F(Player, AFileDroppedOnTheWindowPlaysInstead) {
   SAMPLE_OR_SKIP(path, "real/2422.flc");
   const std::string hopper = Sample("real/hopper.fli");
-  testsupport::TempFile junk(flicwriter::Bytes(300, 'x'), ".flc");
+  testsupport::TempFile junk(zoetra::flic::Bytes(300, 'x'), ".flc");
   WindowedPlayerOptions options;
   options.path = path;
   options.speed = 65535;
@@ -397,7 +397,7 @@ TEST_F(Player, AFileDroppedOnTheWindowPlaysInstead) {
     EXPECT_TRUE(p.WaitForTitle("hopper.fli - frame 1/1 - loop 2 - stopped"));
   });
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, app::kExitOk);
+  EXPECT_EQ(code, zoetra::app::kExitOk);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find(junk.path()), std::string::npos) << err;
   EXPECT_NE(err.find("not a FLIC file"), std::string::npos) << err;
@@ -405,13 +405,13 @@ TEST_F(Player, AFileDroppedOnTheWindowPlaysInstead) {
 
 TEST_F(Player, QuitsAtTheEndOfALimitedPlayAndWritesTheScreenshot) {
   SAMPLE_OR_SKIP(path, "real/2422.flc");
-  testsupport::TempFile png(flicwriter::Bytes{}, ".png");
+  testsupport::TempFile png(zoetra::flic::Bytes{}, ".png");
   WindowedPlayerOptions options;
   options.path = path;
   options.speed = 1;
   options.frames = 5;
   options.screenshot = png.path();
-  ASSERT_EQ(RunAlone(options), app::kExitOk);
+  ASSERT_EQ(RunAlone(options), zoetra::app::kExitOk);
   const apptest::DecodedPng decoded = apptest::ReadPng(png.path());
   ASSERT_TRUE(decoded.ok) << decoded.error;
   ASSERT_EQ(decoded.width, 320);
@@ -427,18 +427,18 @@ TEST_F(Player, QuitsAtTheEndOfALimitedPlayAndWritesTheScreenshot) {
 }
 
 TEST_F(Player, WithoutAFileItPlaysTheDemo) {
-  testsupport::TempFile png(flicwriter::Bytes{}, ".png");
+  testsupport::TempFile png(zoetra::flic::Bytes{}, ".png");
   WindowedPlayerOptions options;
   options.loops = 1;
   options.speed = 1;
   options.screenshot = png.path();
-  ASSERT_EQ(RunAlone(options), app::kExitOk);
+  ASSERT_EQ(RunAlone(options), zoetra::app::kExitOk);
   const apptest::DecodedPng decoded = apptest::ReadPng(png.path());
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  ASSERT_EQ(decoded.width, app::kDemoWidth);
-  ASSERT_EQ(decoded.height, app::kDemoHeight);
+  ASSERT_EQ(decoded.width, zoetra::app::kDemoWidth);
+  ASSERT_EQ(decoded.height, zoetra::app::kDemoHeight);
   // One loop ends on frame 1 again, through the ring frame.
-  testsupport::TempFile demo(app::DemoAnimation());
+  testsupport::TempFile demo(zoetra::app::DemoAnimation());
   const Picture expected = FrameOf(demo.path(), 1);
   int differ = 0;
   for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
@@ -452,7 +452,7 @@ TEST_F(Player, WithoutAFileItPlaysTheDemo) {
 TEST_F(Player, AMissingFileIsRefusedAndADamagedOnePlaysAfterOneWarning) {
   const testsupport::Bytes bytes = testsupport::DamagedFourFrames(64, 40);
   const testsupport::TempFile damaged(bytes);
-  const tools::FileReport report = tools::ReportFile(bytes.data(), bytes.size());
+  const zoetra::flic::FlicReport report = zoetra::flic::CheckFlicFile(bytes.data(), bytes.size());
   ASSERT_TRUE(report.Damaged()) << "the fixture is not damaged";
   struct Case {
     const char* what;
@@ -461,8 +461,8 @@ TEST_F(Player, AMissingFileIsRefusedAndADamagedOnePlaysAfterOneWarning) {
     std::string says;
   };
   const Case cases[] = {
-      {"a missing file", "/nonexistent/zoetra.flc", app::kExitError, "/nonexistent/zoetra.flc"},
-      {"a damaged file", damaged.path(), app::kExitOk, report.damage.front()},
+      {"a missing file", "/nonexistent/zoetra.flc", zoetra::app::kExitError, "/nonexistent/zoetra.flc"},
+      {"a damaged file", damaged.path(), zoetra::app::kExitOk, report.damage.front()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -509,11 +509,11 @@ TEST_F(Player, PlaysItsSoundOrGoesOnWithoutIt) {
     testing::internal::CaptureStderr();
     int code = -1;
     if (c.headless) {
-      app::Arguments args;
+      zoetra::app::Arguments args;
       args.positional = {path};
       args.options = {{"headless", ""}, {"speed", "20"}, {"frames", "10"}, {"sound", c.sound}};
       testing::internal::CaptureStdout();
-      code = app::kPlayCommand.run(app::kPlayCommand.cmd, args);
+      code = zoetra::app::kPlayCommand.run(zoetra::app::kPlayCommand.cmd, args);
       EXPECT_NE(testing::internal::GetCapturedStdout().find("stopped at frame 10 loop 1"),
                 std::string::npos);
     } else {
@@ -525,7 +525,7 @@ TEST_F(Player, PlaysItsSoundOrGoesOnWithoutIt) {
       code = RunAlone(options);
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, app::kExitOk) << "play did not go on to its end";
+    EXPECT_EQ(code, zoetra::app::kExitOk) << "play did not go on to its end";
     std::vector<std::int16_t> heard;
     if (c.heard) {
       EXPECT_EQ(err, "");
@@ -558,9 +558,9 @@ TEST(PlayerWithoutDisplay, ReturnsTheNoDisplayCode) {
           unsetenv("SDL_VIDEODRIVER");
           WindowedPlayerOptions options;
           options.path = path;
-          std::exit(app::RunWindowedPlayer(options));
+          std::exit(zoetra::app::RunWindowedPlayer(options));
         },
-        testing::ExitedWithCode(app::kExitNoDisplay), "");
+        testing::ExitedWithCode(zoetra::app::kExitNoDisplay), "");
   }
 }
 
@@ -579,7 +579,7 @@ TEST(StretchOption, TakesWidthByHeightAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     int width = -7, height = -7;
-    EXPECT_EQ(app::ParseStretch(c.text, &width, &height), c.ok);
+    EXPECT_EQ(zoetra::app::ParseStretch(c.text, &width, &height), c.ok);
     EXPECT_EQ(width, c.ok ? c.width : -7);
     EXPECT_EQ(height, c.ok ? c.height : -7);
   }
@@ -587,29 +587,29 @@ TEST(StretchOption, TakesWidthByHeightAndNothingElse) {
 
 // The demo as the description of the program promises it.
 TEST(Demo, IsALoopOfByteRunAndLineSkippingDeltaFramesWithAPaletteChange) {
-  const flicwriter::Bytes bytes = app::DemoAnimation();
-  const tools::FileReport report = tools::ReportFile(bytes.data(), bytes.size());
+  const zoetra::flic::Bytes bytes = zoetra::app::DemoAnimation();
+  const zoetra::flic::FlicReport report = zoetra::flic::CheckFlicFile(bytes.data(), bytes.size());
   ASSERT_TRUE(report.isFlic) << report.notFlic;
   EXPECT_FALSE(report.Damaged()) << report.damage.front();
   EXPECT_EQ(report.width, 320);
   EXPECT_EQ(report.height, 200);
-  EXPECT_EQ(report.frames, app::kDemoFrames);
+  EXPECT_EQ(report.frames, zoetra::app::kDemoFrames);
   EXPECT_GE(report.frames * report.playSpeedMs, 2000) << "a few seconds a loop";
-  ASSERT_EQ(report.records.size(), static_cast<std::size_t>(app::kDemoFrames) + 1);
+  ASSERT_EQ(report.records.size(), static_cast<std::size_t>(zoetra::app::kDemoFrames) + 1);
 
   auto types = [&](std::size_t record) {
     std::vector<std::uint16_t> t;
-    for (const tools::ChunkRecord& chunk : report.records[record].chunks) t.push_back(chunk.type);
+    for (const zoetra::tools::ChunkRecord& chunk : report.records[record].chunks) t.push_back(chunk.type);
     return t;
   };
   using V = std::vector<std::uint16_t>;
   EXPECT_EQ(types(0), (V{FlicChunk::Color256, FlicChunk::ByteRun}));
   EXPECT_EQ(types(1), V{FlicChunk::DeltaFlc});
-  EXPECT_EQ(types(app::kDemoPaletteFrame - 1), (V{FlicChunk::Color256, FlicChunk::DeltaFlc}));
-  EXPECT_EQ(types(app::kDemoFrames), (V{FlicChunk::Color256, FlicChunk::DeltaFlc})) << "ring";
+  EXPECT_EQ(types(zoetra::app::kDemoPaletteFrame - 1), (V{FlicChunk::Color256, FlicChunk::DeltaFlc}));
+  EXPECT_EQ(types(zoetra::app::kDemoFrames), (V{FlicChunk::Color256, FlicChunk::DeltaFlc})) << "ring";
 
   // Frame 2's delta starts by skipping the lines above the ball.
-  const tools::ChunkRecord& delta = report.records[1].chunks.front();
+  const zoetra::tools::ChunkRecord& delta = report.records[1].chunks.front();
   const std::size_t data = static_cast<std::size_t>(delta.offset) + 6;
   ASSERT_LT(data + 4, bytes.size());
   const std::uint16_t firstOp =
@@ -619,10 +619,10 @@ TEST(Demo, IsALoopOfByteRunAndLineSkippingDeltaFramesWithAPaletteChange) {
 
   // The palette changes half-way, and the ring frame brings back frame 1.
   testsupport::TempFile demo(bytes);
-  const std::vector<tools::FrameDigest> digests = tools::FrameMd5(demo.path());
-  ASSERT_EQ(digests.size(), static_cast<std::size_t>(app::kDemoFrames) + 1);
-  EXPECT_EQ(digests[app::kDemoPaletteFrame - 2].paletteMd5, digests[0].paletteMd5);
-  EXPECT_NE(digests[app::kDemoPaletteFrame - 1].paletteMd5, digests[0].paletteMd5);
+  const std::vector<zoetra::tools::FrameDigest> digests = zoetra::tools::FrameMd5(demo.path());
+  ASSERT_EQ(digests.size(), static_cast<std::size_t>(zoetra::app::kDemoFrames) + 1);
+  EXPECT_EQ(digests[zoetra::app::kDemoPaletteFrame - 2].paletteMd5, digests[0].paletteMd5);
+  EXPECT_NE(digests[zoetra::app::kDemoPaletteFrame - 1].paletteMd5, digests[0].paletteMd5);
   EXPECT_EQ(digests.back().paletteMd5, digests[0].paletteMd5);
   EXPECT_EQ(digests.back().indexMd5, digests[0].indexMd5);
   EXPECT_NE(digests[1].indexMd5, digests[0].indexMd5) << "nothing moves";

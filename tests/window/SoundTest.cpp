@@ -57,7 +57,7 @@ TEST_F(SdlSound, ConvertsOtherFormatsToTheDevice) {
   constexpr double kHz = 500;
   constexpr double kSeconds = 0.5;
   constexpr int kRate = 22050;
-  flicwriter::Bytes data;
+  zoetra::flic::Bytes data;
   for (int i = 0; i < static_cast<int>(kSeconds * kRate); ++i)
     data.push_back(
         static_cast<std::uint8_t>(128 + std::lround(100 * std::sin(2 * kPi * kHz * i / kRate))));
@@ -132,8 +132,8 @@ TEST_F(SdlSound, ANewSoundReplacesTheOnePlaying) {
 TEST_F(SdlSound, ASoundThatCannotBePlayedIsSilence) {
   const std::vector<std::int16_t> tone = Burst(440, 3.0, 12000);
   testsupport::TempFile playing(DeviceWav(tone), ".wav");
-  testsupport::TempFile text(flicwriter::Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, ".wav");
-  flicwriter::Bytes header = DeviceWav(Burst(440, 0.1, 100));
+  testsupport::TempFile text(zoetra::flic::Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, ".wav");
+  zoetra::flic::Bytes header = DeviceWav(Burst(440, 0.1, 100));
   header.resize(30);  // a RIFF header cut inside "fmt "
   testsupport::TempFile cut(header, ".wav");
   struct Case {

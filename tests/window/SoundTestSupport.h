@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/backends/sdl/SdlSound.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 namespace soundtest {
@@ -28,8 +28,8 @@ constexpr int kDeviceChannels = 2;
 constexpr double kPi = 3.14159265358979323846;
 
 // A PCM WAV file: RIFF header, "fmt " and "data" chunks, little-endian.
-inline flicwriter::Bytes Wav(int rate, int channels, int bits, const flicwriter::Bytes& data) {
-  flicwriter::Bytes out;
+inline zoetra::flic::Bytes Wav(int rate, int channels, int bits, const zoetra::flic::Bytes& data) {
+  zoetra::flic::Bytes out;
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
@@ -70,8 +70,8 @@ inline std::vector<std::int16_t> Burst(double hz, double seconds, int amplitude)
   return samples;
 }
 
-inline flicwriter::Bytes DeviceWav(const std::vector<std::int16_t>& samples) {
-  flicwriter::Bytes data;
+inline zoetra::flic::Bytes DeviceWav(const std::vector<std::int16_t>& samples) {
+  zoetra::flic::Bytes data;
   for (std::int16_t s : samples) {
     data.push_back(static_cast<std::uint8_t>(s & 0xFF));
     data.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));

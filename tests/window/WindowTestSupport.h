@@ -24,7 +24,7 @@
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "platform/application.h"
 #include "platform/backends/sdl/SdlDisplay.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/DisplayTurn.h"
 #include "tests/window/XServer.h"
@@ -38,8 +38,8 @@ using testsupport::PumpUntil;
 // The frame the control's surface holds, through its colour table: the
 // picture a window must show.
 inline Picture ExpectedPicture(const TZoetra& player) {
-  const std::vector<std::uint8_t> index = tools::IndexPlane(player);
-  const std::vector<std::uint8_t> palette = tools::PaletteBytes(player);
+  const std::vector<std::uint8_t> index = zoetra::tools::IndexPlane(player);
+  const std::vector<std::uint8_t> palette = zoetra::tools::PaletteBytes(player);
   Picture picture;
   picture.width = player.GetFlicWidth();
   picture.height = player.GetFlicHeight();

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 
 namespace refdec {
 
-using flicwriter::Bytes;
-using flicwriter::Image;
-using flicwriter::Rgb;
+using zoetra::flic::Bytes;
+using zoetra::flic::Image;
+using zoetra::flic::Rgb;
 
 struct Header {
   std::uint32_t size;

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "tests/support/TestSupport.h"
@@ -78,8 +78,8 @@ Decoded DecodeWithControl(const std::string& path, int frames) {
   if (player.GetStatus() != ZoetraStatus::Loaded) return decoded;
   for (int i = 0; i <= frames; ++i) {
     if (i > 0) player.Step();
-    decoded.pictures.push_back(tools::IndexPlane(player));
-    decoded.palettes.push_back(tools::PaletteBytes(player));
+    decoded.pictures.push_back(zoetra::tools::IndexPlane(player));
+    decoded.palettes.push_back(zoetra::tools::PaletteBytes(player));
   }
   return decoded;
 }

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zoetra_demo_writer OUT.flc\n");
     return 1;
   }
-  const std::string error = app::WriteDemoAnimation(argv[1]);
+  const std::string error = zoetra::app::WriteDemoAnimation(argv[1]);
   if (!error.empty()) {
     std::fprintf(stderr, "zoetra_demo_writer: %s\n", error.c_str());
     return 1;

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-namespace tools {
+namespace zoetra::tools {
 
 // A thread that cannot be had (no memory for its stack, say) leaves the
 // pool with those it has; without any, the error goes to the caller.
@@ -85,4 +85,4 @@ void EncoderPool::Work() {
   }
 }
 
-}  // namespace tools
+}  // namespace zoetra::tools

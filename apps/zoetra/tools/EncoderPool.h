@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace tools {
+namespace zoetra::tools {
 
 struct Encoded {
   std::vector<std::uint8_t> bytes;
@@ -63,4 +63,4 @@ class EncoderPool {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace tools
+}  // namespace zoetra::tools

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace tools {
+namespace zoetra::tools {
 namespace {
 
 constexpr int kMaxWidth = 20;
@@ -63,4 +63,4 @@ std::string FrameNames::Name(int frame) const {
   return prefix_ + number + suffix_;
 }
 
-}  // namespace tools
+}  // namespace zoetra::tools

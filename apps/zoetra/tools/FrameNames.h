@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tools {
+namespace zoetra::tools {
 
 class FrameNames {
  public:
@@ -24,4 +24,4 @@ class FrameNames {
   bool zeros_ = false;
 };
 
-}  // namespace tools
+}  // namespace zoetra::tools

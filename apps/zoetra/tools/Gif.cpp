@@ -14,7 +14,7 @@
 #include <gif_lib.h>
 #endif
 
-namespace tools {
+namespace zoetra::tools {
 namespace {
 
 // The first and one-past-last column where two rows differ, by same(x);
@@ -290,4 +290,4 @@ bool GifAnimation::Finish(std::string* error) { return Start(0, 0, global_, 0, e
 
 #endif
 
-}  // namespace tools
+}  // namespace zoetra::tools

@@ -20,7 +20,7 @@
 
 struct GifFileType;
 
-namespace tools {
+namespace zoetra::tools {
 
 // True when this build can write GIF files.
 bool GifAvailable();
@@ -90,4 +90,4 @@ class GifAnimation {
   std::shared_ptr<const IndexedPicture> shown_;  // the picture on show after pending_
 };
 
-}  // namespace tools
+}  // namespace zoetra::tools

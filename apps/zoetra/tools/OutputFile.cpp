@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace tools {
+namespace zoetra::tools {
 namespace {
 
 // ".NAME.PID-N.tmp" beside the final file: hidden, and unique within and
@@ -117,4 +117,4 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
          file.Commit(replace, error);
 }
 
-}  // namespace tools
+}  // namespace zoetra::tools

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace zoetra::tools {
 
 class OutputFile {
  public:
@@ -43,4 +43,4 @@ class OutputFile {
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                     bool replace, std::string* error);
 
-}  // namespace tools
+}  // namespace zoetra::tools

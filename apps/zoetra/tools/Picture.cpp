@@ -1,21 +1,18 @@
 #include "apps/zoetra/tools/Picture.h"
 
-#include <algorithm>
+namespace zoetra::tools {
 
-#include "Zoetra/Zoetra.h"
-#include "apps/zoetra/tools/FrameDigest.h"
-
-namespace tools {
-
-IndexedPicture CopyPicture(const TZoetra& player) {
-  IndexedPicture picture;
-  picture.width = player.GetFlicWidth();
-  picture.height = player.GetFlicHeight();
-  picture.indexes = IndexPlane(player);
-  const std::vector<std::uint8_t> colours = PaletteBytes(player);
-  std::copy_n(colours.begin(), std::min(colours.size(), picture.colours.size()),
-              picture.colours.begin());
-  return picture;
+IndexedPicture CopyPicture(const flic::Image& picture, const flic::Palette& colours) {
+  IndexedPicture copy;
+  copy.width = picture.width;
+  copy.height = picture.height;
+  copy.indexes = picture.pixels;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    copy.colours[3 * i] = colours[i].r;
+    copy.colours[3 * i + 1] = colours[i].g;
+    copy.colours[3 * i + 2] = colours[i].b;
+  }
+  return copy;
 }
 
-}  // namespace tools
+}  // namespace zoetra::tools

@@ -1,15 +1,15 @@
 // One frame as the export encoders take it: the colour indexes, top line
-// first, and the colour table they are shown through. A copy, so encoder
-// threads read it while the control decodes the next frame.
+// first, and the colours they are shown through. A copy, so encoder threads
+// read it while the decoder decodes the next frame.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-class TZoetra;
+#include "flic/Picture.h"
 
-namespace tools {
+namespace zoetra::tools {
 
 using Colours = std::array<std::uint8_t, 768>;  // R, G, B of colours 0 to 255
 
@@ -25,8 +25,6 @@ struct IndexedPicture {
   bool operator==(const IndexedPicture&) const = default;
 };
 
-// The control's picture as Paint shows it: the surface's indexes and the
-// colour table of its bitmap (IndexPlane and PaletteBytes).
-IndexedPicture CopyPicture(const TZoetra& player);
+IndexedPicture CopyPicture(const flic::Image& picture, const flic::Palette& colours);
 
-}  // namespace tools
+}  // namespace zoetra::tools

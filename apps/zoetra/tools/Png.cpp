@@ -19,7 +19,7 @@
 #include <png.h>
 #endif
 
-namespace tools {
+namespace zoetra::tools {
 
 #ifdef ZOETRA_HAVE_PNG
 
@@ -193,4 +193,4 @@ bool WritePng(const std::string& path, int, int, const std::uint8_t*, std::strin
 
 #endif
 
-}  // namespace tools
+}  // namespace zoetra::tools

@@ -10,7 +10,7 @@
 
 #include "apps/zoetra/tools/Picture.h"
 
-namespace tools {
+namespace zoetra::tools {
 
 // True when this build can write PNG files.
 bool PngAvailable();
@@ -32,4 +32,4 @@ bool EncodePng(const IndexedPicture& picture, PngColours colours, std::vector<st
 bool WritePng(const std::string& path, int width, int height, const std::uint8_t* rgb,
               std::string* error);
 
-}  // namespace tools
+}  // namespace zoetra::tools

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tools {
+namespace zoetra::tools {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -52,4 +52,4 @@ void Progress::Clear() {
   drawn_ = false;
 }
 
-}  // namespace tools
+}  // namespace zoetra::tools

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tools {
+namespace zoetra::tools {
 
 class Progress {
  public:
@@ -36,4 +36,4 @@ class Progress {
 // "0:00:07"
 std::string ClockTime(double seconds);
 
-}  // namespace tools
+}  // namespace zoetra::tools

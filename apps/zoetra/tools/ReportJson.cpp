@@ -2,14 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Zoetra/FlicFormat.h"
+#include "flic/Check.h"
 
-namespace tools {
+namespace zoetra::tools {
 namespace {
 
+using namespace flic;
 using nlohmann::json;
 
-json HeaderJson(const FileReport& r) {
+json HeaderJson(const FlicReport& r) {
   json header = {
       {"size", static_cast<std::uint32_t>(r.size)},
       {"fileLength", r.fileLength},
@@ -33,7 +34,7 @@ json HeaderJson(const FileReport& r) {
   return header;
 }
 
-json FrameJson(const FileReport& r, const FrameRecord& frame) {
+json FrameJson(const FlicReport& r, const FrameRecord& frame) {
   json chunks = json::array();
   for (const ChunkRecord& c : frame.chunks) {
     chunks.push_back(
@@ -55,7 +56,7 @@ std::string Dump(const json& document) {
 
 }  // namespace
 
-std::string ReportJson(const std::string& path, const FileReport& report) {
+std::string ReportJson(const std::string& path, const flic::FlicReport& report) {
   json frames = json::array();
   for (const FrameRecord& frame : report.records) frames.push_back(FrameJson(report, frame));
   const json document = {{"file", path},
@@ -71,4 +72,4 @@ std::string ErrorJson(const std::string& path, const std::string& error) {
   return Dump(json{{"file", path}, {"error", error}});
 }
 
-}  // namespace tools
+}  // namespace zoetra::tools

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "apps/zoetra/tools/FileReport.h"
+#include "flic/Check.h"
 
-namespace tools {
+namespace zoetra::tools {
 
 // {"file", "header": {...}, "frames": [{..., "chunks": [...]}], "damage",
 // "notes", "damaged"} on one line.
-std::string ReportJson(const std::string& path, const FileReport& report);
+std::string ReportJson(const std::string& path, const flic::FlicReport& report);
 // {"file", "error"} for a file that gives no report, on one line.
 std::string ErrorJson(const std::string& path, const std::string& error);
 
-}  // namespace tools
+}  // namespace zoetra::tools

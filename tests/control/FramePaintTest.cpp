@@ -188,8 +188,8 @@ TEST_F(FramePaint, APaletteChangeAndAnotherFilePaintWhole) {
   FlicWriter blankFirst(40, 30);
   Image bar(40, 30);
   for (int x = 0; x < 40; ++x) bar.at(x, 7) = 9;
-  blankFirst.AddFrame(std::vector<flicwriter::Chunk>{});
-  blankFirst.AddFrame({flicwriter::Chunk::DeltaFlcFrom(Image(40, 30), bar)});
+  blankFirst.AddFrame(std::vector<zoetra::flic::Chunk>{});
+  blankFirst.AddFrame({zoetra::flic::Chunk::DeltaFlcFrom(Image(40, 30), bar)});
   const testsupport::TempFile other(blankFirst.Build());
   OpenFile(z, other.path());
   ASSERT_FALSE(stage_.form->NeedsPaint() || z.PaintPending());

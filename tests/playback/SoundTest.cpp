@@ -1,6 +1,6 @@
 // The wave sound: started at every Play with SND_ASYNC | SND_NODEFAULT,
 // never at Resume, switched off by an empty name and by closing the file.
-#include "tests/playback/playback_harness.h"
+#include "tests/playback/PlaybackHarness.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // a play behind by ejecting, reopening or destroying the control.
 #include <thread>
 
-#include "tests/playback/playback_harness.h"
+#include "tests/playback/PlaybackHarness.h"
 #include "tests/support/ZoetraInside.h"
 
 namespace {
@@ -424,17 +424,17 @@ TEST_F(Transport, EjectOpenOrDestroyWhilePlayingStopsFirst) {
 TEST_F(Transport, AFileOpenedOverAPlayingDamagedOneStartsWithoutItsErrorCode) {
   // Every frame after the first runs out of data (a DELTA_FLC chunk that
   // counts lines it does not hold), so every frame of play sets 772.
-  flicwriter::FlicWriter cut(8, 4);
-  cut.AddImageFrame(flicwriter::Image(8, 4, 1));
-  for (int k = 0; k < 3; ++k) cut.AddFrame({flicwriter::Chunk::Raw(FlicChunk::DeltaFlc, {5, 0})});
-  const flicwriter::Bytes frames = NumberedFrames(3);
+  zoetra::flic::FlicWriter cut(8, 4);
+  cut.AddImageFrame(zoetra::flic::Image(8, 4, 1));
+  for (int k = 0; k < 3; ++k) cut.AddFrame({zoetra::flic::Chunk::Raw(FlicChunk::DeltaFlc, {5, 0})});
+  const zoetra::flic::Bytes frames = NumberedFrames(3);
   struct Case {
     const char* name;
-    flicwriter::Bytes bytes;
+    zoetra::flic::Bytes bytes;
   } cases[] = {
       {"frames whose data ends", cut.Build()},
       {"a header without frames",
-       flicwriter::Bytes(frames.begin(), frames.begin() + FlicHeaderSize)},
+       zoetra::flic::Bytes(frames.begin(), frames.begin() + FlicHeaderSize)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

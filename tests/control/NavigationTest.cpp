@@ -191,7 +191,7 @@ TEST(Fixtures, EmptyFramesAndFramesOfAnyTypeWordAreWalked) {
   FlicWriter w(8, 4);
   w.AddImageFrame(Pattern(8, 4), nullptr);
   w.AddFrame(std::vector<Chunk>{});  // 16 bytes, no chunks
-  flicwriter::Frame odd;
+  zoetra::flic::Frame odd;
   odd.type = 0x1234;
   odd.chunks = {Chunk::Black(), Chunk::PStamp()};
   w.AddFrame(odd);
@@ -364,7 +364,7 @@ Bytes LastFrameWith(std::vector<Chunk> chunks, std::int64_t chunkCount, std::siz
                     const Bytes& tail = {}) {
   FlicWriter w(8, 4);
   w.AddImageFrame(Pattern(8, 4), nullptr);
-  flicwriter::Frame f;
+  zoetra::flic::Frame f;
   f.chunks = std::move(chunks);
   f.chunkCountOverride = chunkCount;
   w.AddFrame(f);
@@ -432,7 +432,7 @@ TEST(DamagedChunks, ChunksAreWalkedBySizeAloneAcrossTheFrameEnd) {
   // bytes of the next record, which is inside the file, so it is found.
   FlicWriter w(8, 4);
   w.AddImageFrame(Pattern(8, 4), nullptr);
-  flicwriter::Frame f;
+  zoetra::flic::Frame f;
   f.chunks = {Chunk::PStamp()};
   f.chunkCountOverride = 2;
   w.AddFrame(f);

@@ -2,7 +2,7 @@
 // control.
 #include <tuple>
 
-#include "tests/playback/playback_harness.h"
+#include "tests/playback/PlaybackHarness.h"
 #include "tests/support/ZoetraInside.h"
 
 namespace {

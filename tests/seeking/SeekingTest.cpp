@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "tests/playback/playback_harness.h"
+#include "tests/playback/PlaybackHarness.h"
 #include "tests/support/ZoetraInside.h"
 
 namespace {
@@ -194,12 +194,12 @@ TEST(SeekingSamples, EveryMoveShowsTheFrameTheCountersName) {
       const std::int32_t k = z.GetCurrentFrame();
       ASSERT_GE(k, 1);
       ASSERT_LE(k, f);
-      const std::vector<std::uint8_t> plane = tools::IndexPlane(z);
-      const std::vector<std::uint8_t> colours = tools::PaletteBytes(z);
-      EXPECT_EQ(tools::Md5Hex(plane.data(), plane.size()),
+      const std::vector<std::uint8_t> plane = zoetra::tools::IndexPlane(z);
+      const std::vector<std::uint8_t> colours = zoetra::tools::PaletteBytes(z);
+      EXPECT_EQ(zoetra::tools::Md5Hex(plane.data(), plane.size()),
                 frames->second[k - 1].first)
           << what << " (move " << moves << ") at frame " << k;
-      EXPECT_EQ(tools::Md5Hex(colours.data(), colours.size()),
+      EXPECT_EQ(zoetra::tools::Md5Hex(colours.data(), colours.size()),
                 frames->second[k - 1].second)
           << what << " (move " << moves << ") at frame " << k;
     };

@@ -9,7 +9,7 @@
 
 #include "Zoetra/SmartFileStream.h"
 #include "platform/system.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -38,7 +38,7 @@ const TypedRead& Named(const std::string& name) {
 }
 
 //                             0     1     2     3     4     5     6     7
-const flicwriter::Bytes kData = {0x00, 0x01, 0xFF, 0x80, 0x34, 0x12, 0xFE, 0xFF,
+const zoetra::flic::Bytes kData = {0x00, 0x01, 0xFF, 0x80, 0x34, 0x12, 0xFE, 0xFF,
                                  // 8  9     10    11    12    13    14    15    16
                                  0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00, 0x80, 0xAB};
 

@@ -1,8 +1,8 @@
 // The packet grammars of the FLIC chunks, each written once and read through
 // the one bounded reader. What is done with what is read is the sink's: the
-// control's decoders draw it into the surface and the palette store; the
-// report of `zoetra info` only checks where it would land. So the checking
-// pass and the renderer read every chunk alike.
+// decoders draw it into a picture and a palette; the checking pass only
+// checks where it would land. So the checker and the decoders read every
+// chunk alike. Internal to the format library.
 //
 // A grammar ends in one of three ways: Done (the counts were satisfied),
 // Stopped (the sink, or a line outside the picture, ended the chunk) or
@@ -34,13 +34,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Zoetra/BufferReader.h"
+#include "flic/Reader.h"
 
-namespace zoetra::detail {
+namespace zoetra::flic {
 
 enum class TGrammarEnd { Done, Stopped, DataEnds };
-
-constexpr std::int32_t kPaletteEntries = 256;
 
 // One palette packet header: entries to pass over, then the number of
 // colours (a count byte of 0 stands for 256).
@@ -66,8 +64,8 @@ TGrammarEnd ReadPaletteChunk(TBufferReader& in, Sink& sink) {
     if (!ReadPalPacketHeader(in, skip, count)) return TGrammarEnd::DataEnds;
     sink.Packet(skip, count);
     index += skip;
-    if (index + count > kPaletteEntries && !sink.PastLastEntry()) return TGrammarEnd::Stopped;
-    const std::int32_t kept = std::min<std::int32_t>(count, kPaletteEntries - index);
+    if (index + count > FlicPaletteEntries && !sink.PastLastEntry()) return TGrammarEnd::Stopped;
+    const std::int32_t kept = std::min<std::int32_t>(count, FlicPaletteEntries - index);
     if (kept <= 0) return TGrammarEnd::Stopped;
     const std::uint8_t* rgb = in.Bytes(3 * kept);
     if (rgb == nullptr) return TGrammarEnd::DataEnds;
@@ -280,4 +278,4 @@ TGrammarEnd ReadDeltaFlcChunk(TBufferReader& in, std::int32_t height, Sink& sink
   return TGrammarEnd::Done;
 }
 
-}  // namespace zoetra::detail
+}  // namespace zoetra::flic

@@ -1,15 +1,12 @@
-// Where the frame decoders write: the surface's pixel memory, seen through
-// the picture's geometry and clipped to what the surface really holds.
+// Where the decoders write: a picture view (Picture.h), clipped to what it
+// holds. FLIC line y is view line y; the writable area is the view's width
+// x height, and nothing at all when it has no pixels. A run is clipped once
+// at its start, then copied or filled in one call; runs only ever grow
+// rightwards from x >= 0, so only their right end needs clipping.
 //
-// FLIC line y is surface row FlicHeight - 1 - y. The writable area is
-// min(FlicWidth, ReadWidth) x min(FlicHeight, ReadHeight) of the bottom-up
-// buffer, and nothing at all when the surface has no bitmap. A run is
-// clipped once at its start, then copied or filled in one call; runs only
-// ever grow rightwards from x >= 0, so only their right end needs clipping.
-//
-// The rows a chunk drew are reported to the player (by the drawing sink,
-// when it goes), so that a BLACK chunk clears only what was drawn since the
-// last clear.
+// The lines a chunk drew are reported by the drawing sink when it goes, so
+// that a BLACK chunk clears only what was drawn since the last clear and a
+// frame says what it changed. Internal to the format library.
 #pragma once
 
 #include <algorithm>
@@ -23,26 +20,16 @@
 #include <emmintrin.h>
 #endif
 
-#include "Zoetra/Zoetra.h"
+#include "flic/Picture.h"
 
-namespace zoetra::detail {
+namespace zoetra::flic {
 
+// The rows of a picture and the moves that write them.
 class TPixelTarget {
  public:
-  explicit TPixelTarget(TZoetra& player) : player_(player) {
-    const TFlicSurface& surface = *player.Surface;
-    pixels_ = surface.Pixels();
-    stride_ = surface.Stride();
-    if (pixels_ == nullptr) return;
-    width_ = std::min<std::int32_t>(player.FlicWidth, surface.ReadWidth());
-    height_ = std::min<std::int32_t>(player.FlicHeight, surface.ReadHeight());
-  }
-
-  TPixelTarget(const TPixelTarget&) = delete;
-  TPixelTarget& operator=(const TPixelTarget&) = delete;
-
-  // One surface row, ready for clipped runs. A row outside the writable
-  // area takes no pixels (its width is 0) but still consumes its data.
+  // One line of the picture, ready for clipped runs. A line outside the
+  // writable area takes no pixels (its width is 0) but still consumes its
+  // data.
   struct Row {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0;
@@ -60,10 +47,7 @@ class TPixelTarget {
                    std::int32_t count) const;
   };
 
-  // Rows lowRow to highRow were drawn.
-  void MarkRows(std::int32_t lowRow, std::int32_t highRow) {
-    player_.MarkRowsWritten(lowRow, highRow);
-  }
+  TPixelTarget() = delete;
 
  private:
   // Runs are short (a packet moves at most 256 bytes, most under 16), so a
@@ -78,34 +62,25 @@ class TPixelTarget {
   // The first n >= 4 bytes of a pattern of 8 bytes that repeats every 1 or
   // 2 bytes; every move starts at an even offset when n is even.
   static void PutPattern(std::uint8_t* out, std::uint64_t pattern, std::int32_t n);
-
-  friend class TDrawSink;
-
-  TZoetra& player_;
-  std::uint8_t* pixels_ = nullptr;
-  std::int32_t stride_ = 0;
-  std::int32_t width_ = 0;
-  std::int32_t height_ = 0;
 };
 
-// The sink of the chunk grammars (ChunkGrammar.h) that draws: FLIC line y
-// goes to surface row FlicHeight - 1 - y, clipped as above. Nothing it is
-// told ends a chunk. The grammars give the lines of a chunk from the top
-// down, so the first row handed out is the highest and the latest the
-// lowest; the sink reports them to the player when it goes. The
-// geometry is the sink's own copy: a local of the chunk's loop, kept in
-// registers, where the target's would be reloaded after pixel stores.
+// The sink of the chunk grammars (Grammar.h) that draws: FLIC line y goes
+// to view line y, clipped as above. Nothing it is told ends a chunk. The
+// grammars give the lines of a chunk from the top down, so the first line
+// handed out is the highest and the latest the lowest; the sink adds them
+// to `drawn` when it goes. The geometry is the sink's own copy: a local of
+// the chunk's loop, kept in registers, where a view's fields would be
+// reloaded after pixel stores.
 class TDrawSink {
  public:
-  TDrawSink(TPixelTarget& target, std::int32_t flicHeight)
-      : target_(target),
-        pixels_(target.pixels_),
-        stride_(target.stride_),
-        width_(target.width_),
-        rows_(target.height_),
-        top_(flicHeight - 1) {}
+  TDrawSink(const PictureView& view, LineRange& drawn)
+      : pixels_(view.Holds() ? view.pixels : nullptr),
+        stride_(view.stride),
+        width_(pixels_ ? view.width : 0),
+        lines_(pixels_ ? view.height : 0),
+        drawn_(drawn) {}
   ~TDrawSink() {
-    if (highRow_ >= 0) target_.MarkRows(lowRow_, highRow_);
+    if (first_ >= 0) drawn_.Take(first_, last_);
   }
   TDrawSink(const TDrawSink&) = delete;
   TDrawSink& operator=(const TDrawSink&) = delete;
@@ -124,28 +99,26 @@ class TDrawSink {
   };
 
   TLine Line(std::int32_t y) {
-    const std::int32_t row = top_ - y;
-    if (row < 0 || row >= rows_) return {};
-    if (highRow_ < 0) highRow_ = row;
-    lowRow_ = row;
-    return {{pixels_ + static_cast<std::ptrdiff_t>(row) * stride_, width_}};
+    if (y < 0 || y >= lines_) return {};
+    if (first_ < 0) first_ = y;
+    last_ = y;
+    return {{pixels_ + static_cast<std::ptrdiff_t>(y) * stride_, width_}};
   }
   bool LineEnd(std::int32_t /*y*/, std::int32_t /*x*/) const { return true; }
   void LineBelow(std::int32_t /*y*/) const {}
 
  protected:
-  // Width of the writable area (0 when the surface has no bitmap).
+  // Width of the writable area (0 when the view holds nothing).
   std::int32_t Width() const { return width_; }
 
  private:
-  TPixelTarget& target_;
   std::uint8_t* pixels_;
-  std::int32_t stride_;
+  std::ptrdiff_t stride_;
   std::int32_t width_;
-  std::int32_t rows_;
-  std::int32_t top_;
-  std::int32_t lowRow_ = -1;
-  std::int32_t highRow_ = -1;
+  std::int32_t lines_;
+  LineRange& drawn_;
+  std::int32_t first_ = -1;
+  std::int32_t last_ = -1;
 };
 
 // A delta line of many short packets, drawn with no branch on a packet's
@@ -356,4 +329,4 @@ inline void TPixelTarget::FillBytes(std::uint8_t* out, std::uint8_t value,
   }
 }
 
-}  // namespace zoetra::detail
+}  // namespace zoetra::flic

@@ -21,7 +21,7 @@
 #include "platform/sound.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 
 namespace playtest {
@@ -31,18 +31,18 @@ constexpr int kDeadlineMs = 20000;
 // An FLC whose frame k (1 to frames) is filled with colour index k, with a
 // ring frame back to frame 1; every frame but the first is a delta, so a
 // frame rendered out of order shows the wrong number.
-inline flicwriter::Bytes NumberedFrames(int frames, int width = 8,
+inline zoetra::flic::Bytes NumberedFrames(int frames, int width = 8,
                                         int height = 4) {
-  flicwriter::FlicWriter writer(width, height);
+  zoetra::flic::FlicWriter writer(width, height);
   writer.Speed(1);
-  std::vector<flicwriter::Rgb> palette(256);
+  std::vector<zoetra::flic::Rgb> palette(256);
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<std::uint8_t>(i);
     palette[i] = {v, static_cast<std::uint8_t>(255 - i), v};
   }
   for (int k = 1; k <= frames; ++k) {
     writer.AddImageFrame(
-        flicwriter::Image(width, height, static_cast<std::uint8_t>(k)),
+        zoetra::flic::Image(width, height, static_cast<std::uint8_t>(k)),
         k == 1 ? &palette : nullptr);
   }
   writer.AddRingFrame();
@@ -52,7 +52,7 @@ inline flicwriter::Bytes NumberedFrames(int frames, int width = 8,
 // The number of the frame the surface holds (a NumberedFrames file), or -1
 // when the picture is not one whole frame.
 inline int Shown(const TZoetra& player) {
-  const std::vector<std::uint8_t> plane = tools::IndexPlane(player);
+  const std::vector<std::uint8_t> plane = zoetra::tools::IndexPlane(player);
   if (plane.empty()) return -1;
   for (std::uint8_t v : plane) {
     if (v != plane[0]) return -1;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/system.h"
-#include "tests/playback/playback_harness.h"
+#include "tests/playback/PlaybackHarness.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ class Watchdog {
 
 struct Sample {
   std::string path;
-  std::vector<tools::FrameDigest> digests;  // index k - 1: frame k
+  std::vector<zoetra::tools::FrameDigest> digests;  // index k - 1: frame k
 };
 
 enum class Op { Play, Pause, Resume, Stop, Step, Back, Eject, Open, Destroy, Speed, Wait };
@@ -219,13 +219,13 @@ class Sequence {
       const int frames = static_cast<int>(sample_->digests.size()) - 1;
       EXPECT_TRUE(k >= 1 && k <= frames) << Where(what) << ": CurrentFrame " << k;
       if (k >= 1 && k <= frames) {
-        const std::vector<std::uint8_t> plane = tools::IndexPlane(z);
-        const std::vector<std::uint8_t> colours = tools::PaletteBytes(z);
-        EXPECT_EQ(tools::Md5Hex(plane.data(), plane.size()),
+        const std::vector<std::uint8_t> plane = zoetra::tools::IndexPlane(z);
+        const std::vector<std::uint8_t> colours = zoetra::tools::PaletteBytes(z);
+        EXPECT_EQ(zoetra::tools::Md5Hex(plane.data(), plane.size()),
                   sample_->digests[k - 1].indexMd5)
             << Where(what) << ": picture is not frame " << k << " of "
             << sample_->path << " (Status " << status << ")";
-        EXPECT_EQ(tools::Md5Hex(colours.data(), colours.size()),
+        EXPECT_EQ(zoetra::tools::Md5Hex(colours.data(), colours.size()),
                   sample_->digests[k - 1].paletteMd5)
             << Where(what) << ": palette is not frame " << k;
       }
@@ -254,7 +254,7 @@ TEST(PlaybackStress, RandomSequencesOnRealSamples) {
   for (const char* name : {"2422.flc", "a.fli"}) {
     Sample s{dir + "/real/" + name, {}};
     ASSERT_TRUE(platform::FileExists(s.path)) << s.path << " is missing from the samples";
-    s.digests = tools::FrameMd5(s.path);
+    s.digests = zoetra::tools::FrameMd5(s.path);
     ASSERT_GE(s.digests.size(), 2u) << s.path;
     samples.push_back(std::move(s));
   }

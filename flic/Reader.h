@@ -1,42 +1,27 @@
-// The one bounded reader over the file buffer. Every chunk decoder reads
-// through it: it starts at a cursor (an offset held in the player state,
-// which the decoder sets from Cursor() when it is done) and ends at the
-// end of the bytes the file really has. A read that would
-// pass the end fails, reads nothing and leaves the reader failed, so a
-// decoder stops at once on damaged data.
+// The one bounded reader over a file's bytes. Every chunk decoder and the
+// checking pass read through it: it starts where a chunk's data starts and
+// ends at the end of the bytes the file really has (or, for the checking
+// pass, of the chunk). A read that would pass the end fails, reads nothing
+// and leaves the reader failed, so a decoder stops at once on damaged data.
+// Internal to the format library.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "platform/bytes.h"
+#include "flic/Format.h"
 
-namespace zoetra::detail {
-
-// Little-endian values at p, which the caller has checked lie in the buffer.
-using platform::LoadInteger;
-using platform::LoadWord;
+namespace zoetra::flic {
 
 class TBufferReader {
  public:
   static constexpr bool kChecked = true;
-  // Reads from byte `cursor` of the size bytes at buffer.
-  TBufferReader(const std::uint8_t* buffer, std::int32_t size, std::int32_t cursor)
-      : buffer_(buffer), at_(buffer), end_(buffer + size), start_(cursor) {
-    if (cursor < 0 || cursor > size) {
-      failed_ = true;
-      outside_ = true;
-    } else {
-      at_ += cursor;
-    }
-  }
+  // Reads the size bytes at data.
+  TBufferReader(const std::uint8_t* data, std::int64_t size)
+      : at_(data), end_(data + (data != nullptr && size > 0 ? size : 0)) {}
 
   bool Failed() const { return failed_; }
-  std::int32_t Remaining() const { return failed_ ? 0 : static_cast<std::int32_t>(end_ - at_); }
-  // Where the next read starts (where a failed one stopped), as an offset.
-  std::int32_t Cursor() const {
-    return outside_ ? start_ : static_cast<std::int32_t>(at_ - buffer_);
-  }
+  std::int64_t Remaining() const { return failed_ ? 0 : end_ - at_; }
 
   // Single values test what is left themselves: a pointer from Bytes would
   // be tested for null once more.
@@ -83,12 +68,9 @@ class TBufferReader {
 
   // The position in pointers, not an offset: one register less in the
   // decoders' loops.
-  const std::uint8_t* buffer_;
   const std::uint8_t* at_;
   const std::uint8_t* end_;
-  std::int32_t start_;
   bool failed_ = false;
-  bool outside_ = false;  // the cursor lay outside the buffer from the start
 };
 
 // Reads as TBufferReader does, over bytes that its caller made sure are
@@ -122,4 +104,4 @@ class TTrustedReader {
   const std::uint8_t* at_;
 };
 
-}  // namespace zoetra::detail
+}  // namespace zoetra::flic

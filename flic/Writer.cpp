@@ -15,15 +15,14 @@
 //  - Deltas rewrite unchanged pixels that lie between changed ones when a
 //    new packet would cost more; an unchanged picture gives a delta that
 //    changes nothing (FLI: first line 0, line count 0; FLC: line count 0).
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
-#include "Zoetra/FlicFormat.h"
 
-namespace flicwriter {
+namespace zoetra::flic {
 
 namespace {
 
@@ -51,7 +50,7 @@ void Poke32(Bytes& b, size_t at, std::uint32_t v) {
 
 void RequireSameSize(const Image& a, const Image& b) {
   if (a.width != b.width || a.height != b.height)
-    throw std::invalid_argument("flicwriter: delta between images of different sizes");
+    throw std::invalid_argument("FlicWriter: delta between images of different sizes");
 }
 
 const std::uint8_t* Line(const Image& image, int y) {
@@ -297,7 +296,7 @@ Chunk Chunk::DeltaFliFrom(const Image& before, const Image& after) {
     // everything from its first to its last change instead.
     if (count > 255) body = EncodeFliLine(LinePackets(b, a, 127, 1, static_cast<int>(a.size())), count);
     if (count > 255)
-      throw std::length_error("flicwriter: DELTA_FLI line needs more than 255 packets");
+      throw std::length_error("FlicWriter: DELTA_FLI line needs more than 255 packets");
     lines[y].push_back(static_cast<std::uint8_t>(count));
     lines[y].insert(lines[y].end(), body.begin(), body.end());
     if (first < 0) first = y;
@@ -334,13 +333,13 @@ Chunk Chunk::DeltaFlcFrom(const Image& before, const Image& after) {
     int count = 0;
     const Bytes line = EncodeFlcLine(packets, count);
     if (count > 0x7FFF)
-      throw std::length_error("flicwriter: DELTA_FLC line needs too many packets");
+      throw std::length_error("FlicWriter: DELTA_FLC line needs too many packets");
     Put16(body, static_cast<unsigned>(count));
     body.insert(body.end(), line.begin(), line.end());
     ++lineCount;
   }
   if (lineCount > 0xFFFF)
-    throw std::length_error("flicwriter: DELTA_FLC with too many lines");
+    throw std::length_error("FlicWriter: DELTA_FLC with too many lines");
   Bytes d;
   Put16(d, static_cast<unsigned>(lineCount));
   d.insert(d.end(), body.begin(), body.end());
@@ -418,7 +417,7 @@ FlicWriter& FlicWriter::AddImageFrame(const Image& image, const std::vector<Rgb>
 
 FlicWriter& FlicWriter::AddRingFrame() {
   if (images_.empty())
-    throw std::logic_error("flicwriter: AddRingFrame before any AddImageFrame");
+    throw std::logic_error("FlicWriter: AddRingFrame before any AddImageFrame");
   // The ring frame is not counted in the header's frames.
   if (frames_ < 0) frames_ = static_cast<std::int64_t>(frames_list_.size());
   const Image& last = images_.back();
@@ -488,4 +487,4 @@ bool FlicWriter::WriteTo(const std::string& path) const {
   return static_cast<bool>(out);
 }
 
-}  // namespace flicwriter
+}  // namespace zoetra::flic

@@ -1,42 +1,27 @@
-// The FLIC writer: an encoder of FLC and FLI files from pictures of colour
-// indexes. It writes the header, frame records with chunks of every type
-// (palettes, BYTE_RUN, FLI_COPY, DELTA_FLI, DELTA_FLC, BLACK, PSTAMP) and
-// the ring frame; every header and size field may also be forced by hand,
-// which makes the damaged files a reader must survive.
+// The FLIC writer: FLC and FLI files from pictures of colour indexes,
+// chunk by chunk. It writes the header, frame records with chunks of every
+// type (palettes, BYTE_RUN, FLI_COPY, DELTA_FLI, DELTA_FLC, BLACK, PSTAMP)
+// and the ring frame; every header and size field may also be forced by
+// hand, which makes the damaged files a reader must survive.
 //
 //   FlicWriter w(320, 200);                 // FLC layout, speed 40
 //   w.AddFrame({Chunk::Color256({{0, palette}}), Chunk::ByteRunFrom(image)});
 //   w.AddFrame({Chunk::DeltaFlcFrom(prev, next)});
 //   w.AddRingFrame();                        // delta from last frame to frame 1
-//   flicwriter::Bytes bytes = w.Build();  // or w.WriteTo(path)
+//   zoetra::flic::Bytes bytes = w.Build();  // or w.WriteTo(path)
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Zoetra/FlicFormat.h"
-#include "platform/export.h"
+#include "flic/Export.h"
+#include "flic/Format.h"
+#include "flic/Picture.h"
 
-namespace flicwriter {
+namespace zoetra::flic {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// An image of colour indexes, width x height, top line first.
-struct Image {
-  int width = 0;
-  int height = 0;
-  Bytes pixels;
-  Image() = default;
-  Image(int w, int h, std::uint8_t fill = 0)
-      : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
-  std::uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
-  std::uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-};
 
 // One palette packet: skip entries, then these colours.
 struct PalettePacket {
@@ -45,7 +30,7 @@ struct PalettePacket {
 };
 
 // A chunk: its type and data; size is computed unless set by hand.
-struct ZOETRA_API Chunk {
+struct ZOETRA_FLIC_API Chunk {
   std::uint16_t type = 0;
   Bytes data;
   std::int64_t sizeOverride = -1;  // >= 0: written as the chunk size as is
@@ -74,7 +59,7 @@ struct Frame {
   std::int64_t chunkCountOverride = -1;
 };
 
-class ZOETRA_API FlicWriter {
+class ZOETRA_FLIC_API FlicWriter {
  public:
   FlicWriter(int width, int height, bool fliLayout = false);
 
@@ -99,7 +84,7 @@ class ZOETRA_API FlicWriter {
   // Bytes appended after the last frame (junk, or a truncated tail).
   FlicWriter& AppendRaw(const Bytes& bytes);
 
-  flicwriter::Bytes Build() const;
+  Bytes Build() const;
   // Writes the file; returns false on failure.
   bool WriteTo(const std::string& path) const;
 
@@ -117,7 +102,7 @@ class ZOETRA_API FlicWriter {
   std::int64_t first_ = kUnsetOffset, second_ = kUnsetOffset;
   std::vector<Frame> frames_list_;
   std::vector<Image> images_;
-  flicwriter::Bytes tail_;
+  Bytes tail_;
 };
 
-}  // namespace flicwriter
+}  // namespace zoetra::flic

@@ -1,6 +1,6 @@
-// The file walk behind `zoetra info`: header, frame records in file order,
-// and what each chunk's decoder would read and draw.
-#include "apps/zoetra/tools/FileReport.h"
+// The checking pass: header, frame records in file order, and what each
+// chunk's decoder would read and draw.
+#include "flic/Check.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -8,23 +8,16 @@
 #include <limits>
 #include <string>
 
-#include "Zoetra/BufferReader.h"
-#include "Zoetra/ChunkGrammar.h"
-#include "Zoetra/FlicLayout.h"
-#include "Zoetra/Zoetra.h"
+#include "flic/Grammar.h"
+#include "flic/Reader.h"
 
-namespace tools {
+namespace zoetra::flic {
 namespace {
 
-// The control's sizes, widened for the report's 64-bit arithmetic.
+// The format's sizes, widened for the report's 64-bit arithmetic.
 constexpr std::int64_t kHeaderSize = FlicHeaderSize;
 constexpr std::int64_t kFrameHeaderSize = FlicFrameHeaderSize;
 constexpr std::int64_t kChunkHeaderSize = FlicChunkHeaderSize;
-
-using zoetra::detail::TBufferReader;
-using zoetra::detail::TChunkHeader;
-using zoetra::detail::TFrameHeader;
-using zoetra::detail::TGrammarEnd;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -44,6 +37,7 @@ struct TCheck {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::string problem;
+  std::int64_t packets = 0;  // that draw
 
   bool Stop(std::string text) {
     problem = std::move(text);
@@ -65,9 +59,9 @@ struct TCheck {
   TCheck& Line(std::int32_t) { return *this; }
   TCheck& Line(std::int32_t, std::int32_t) { return *this; }
   void Line(std::int32_t, const std::uint8_t*) {}
-  void Literal(std::int32_t, const std::uint8_t*, std::int32_t) {}
-  void Run(std::int32_t, std::uint8_t, std::int32_t) {}
-  void RunPairs(std::int32_t, std::uint8_t, std::uint8_t, std::int32_t) {}
+  void Literal(std::int32_t, const std::uint8_t*, std::int32_t) { ++packets; }
+  void Run(std::int32_t, std::uint8_t, std::int32_t) { ++packets; }
+  void RunPairs(std::int32_t, std::uint8_t, std::uint8_t, std::int32_t) { ++packets; }
   void LastPixel(TCheck&, std::uint8_t) {}
   bool LineEnd(std::int32_t y, std::int32_t x) {
     return x <= width || Stop(Format("line %d: a run passes the right edge", y));
@@ -106,14 +100,9 @@ struct TCheckByType {
   void Unknown() { what = kUnknown; }
 };
 
-std::int32_t ClampToBuffer(std::int64_t offset) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(offset, 0, std::numeric_limits<std::int32_t>::max()));
-}
-
 class Walker {
  public:
-  Walker(const std::uint8_t* data, FileReport& report)
+  Walker(const std::uint8_t* data, FlicReport& report)
       : data_(data), r_(report) {}
 
   void Run() {
@@ -126,7 +115,11 @@ class Walker {
   }
 
  private:
-  void Damage(std::string text) { r_.damage.push_back(std::move(text)); }
+  // Damage of frame record `frame` (0: the header, the file as a whole).
+  void Damage(std::string text, int frame = 0) {
+    r_.damage.push_back(std::move(text));
+    r_.damageFrames.push_back(frame);
+  }
   void Note(std::string text) { r_.notes.push_back(std::move(text)); }
 
   void ReadHeader() {
@@ -137,8 +130,7 @@ class Walker {
       r_.end = r_.fileLength;
       return;
     }
-    zoetra::detail::THeaderBytes bytes{data_};
-    static_cast<zoetra::detail::TFlicHeader&>(r_) = zoetra::detail::ReadFlicHeader(bytes);
+    static_cast<FlicHeader&>(r_) = ReadFlicHeader(data_, static_cast<std::size_t>(r_.fileLength));
     r_.playSpeedMs = FlicPlaySpeed(r_.magic, r_.speed);
     r_.end = r_.size >= kHeaderSize ? std::min<std::int64_t>(r_.fileLength, r_.size)
                                     : r_.fileLength;
@@ -147,7 +139,7 @@ class Walker {
   // The FLI layout keeps 0 in both offsets: frame 1 follows the header and
   // frame 2 follows frame 1 (frame 1 again when nothing does).
   void ResolveOffsets() {
-    const TFlicFrameOffsets offsets = ResolveFlicFrameOffsets(
+    const FlicFrameOffsets offsets = ResolveFlicFrameOffsets(
         data_, static_cast<std::int32_t>(std::min<std::int64_t>(r_.end, std::numeric_limits<std::int32_t>::max())),
         r_.frame1Offset, r_.frame2Offset);
     r_.firstFrameAt = offsets.first;
@@ -162,10 +154,11 @@ class Walker {
     }
     for (int number = 1;; ++number) {
       if (number > 1 && pos >= r_.end) return;  // the last record ended the file
-      TFrameHeader header;
-      if (!zoetra::detail::ReadFrameHeader(data_, r_.end, pos, header)) {
+      FlicFrameHeader header;
+      if (!ReadFrameHeader(data_, r_.end, pos, header)) {
         Damage(Format("frame %d header lies outside the file (offset %lld, the file has %lld bytes)",
-                      number, static_cast<long long>(pos), static_cast<long long>(r_.end)));
+                      number, static_cast<long long>(pos), static_cast<long long>(r_.end)),
+               number);
         return;
       }
       FrameRecord frame;
@@ -176,7 +169,8 @@ class Walker {
       frame.chunkCount = header.chunks;
       if (frame.size < kFrameHeaderSize) {
         Damage(Format("frame %d: size field says %d bytes, less than its 16-byte header",
-                      number, frame.size));
+                      number, frame.size),
+               number);
         r_.records.push_back(std::move(frame));
         return;
       }
@@ -202,68 +196,82 @@ class Walker {
     for (int number = 1; number <= frame.chunkCount; ++number) {
       if (pos >= frameEnd) {
         Damage(Format("frame %d: chunk %d lies outside its frame (the frame holds %d of its %d chunks)",
-                      frame.number, number, number - 1, frame.chunkCount));
+                      frame.number, number, number - 1, frame.chunkCount),
+               frame.number);
         return;
       }
-      TChunkHeader header;
-      if (!zoetra::detail::ReadChunkHeader(data_, r_.end, pos, header)) {
-        Damage(Format("frame %d: chunk %d header lies outside the file", frame.number, number));
+      FlicChunkHeader header;
+      if (!ReadChunkHeader(data_, r_.end, pos, header)) {
+        Damage(Format("frame %d: chunk %d header lies outside the file", frame.number, number),
+               frame.number);
         return;
       }
       ChunkRecord chunk{pos, header.size, header.type};
       frame.chunks.push_back(chunk);
       if (chunk.size < kChunkHeaderSize) {
         Damage(Format("frame %d: chunk %d: size field says %d bytes, less than its 6-byte header",
-                      frame.number, number, chunk.size));
+                      frame.number, number, chunk.size),
+               frame.number);
         return;
       }
       const std::int64_t chunkEnd = pos + chunk.size;
       if (chunkEnd > frameEnd) {
         Damage(Format("frame %d: chunk %d (%s) runs past the end of its frame", frame.number,
-                      number, ChunkTypeName(chunk.type).c_str()));
+                      number, ChunkTypeName(chunk.type).c_str()),
+               frame.number);
       }
-      CheckChunk(frame, number, chunk, std::min({chunkEnd, frameEnd, r_.end}));
+      frame.chunks.back().packets =
+          CheckChunk(frame, number, chunk, std::min({chunkEnd, frameEnd, r_.end}));
       pos = chunkEnd;
     }
   }
 
-  void CheckChunk(const FrameRecord& frame, int number, const ChunkRecord& chunk,
-                  std::int64_t limit) {
+  // Reads the chunk's data up to limit, as its decoder would; returns the
+  // packets that draw.
+  std::int64_t CheckChunk(const FrameRecord& frame, int number, const ChunkRecord& chunk,
+                          std::int64_t limit) {
     const std::string name = ChunkTypeName(chunk.type);
-    std::int32_t cursor = ClampToBuffer(chunk.offset + kChunkHeaderSize);
-    TBufferReader in(data_, ClampToBuffer(limit), cursor);
+    const std::int64_t data = chunk.offset + kChunkHeaderSize;
+    TBufferReader in = data <= limit ? TBufferReader(data_ + data, limit - data)
+                                     : TBufferReader(nullptr, 0);
     TCheck check{r_.width, r_.height, {}};
     TCheckByType read{in, check, frame.number == 1};
-    zoetra::detail::DispatchChunk(chunk.type, read);
+    DispatchChunk(chunk.type, read);
     switch (read.what) {
       case TCheckByType::kFirstFrameDelta:
         Damage(Format("frame 1: chunk %d is a %s, which a first frame cannot hold", number,
-                      name.c_str()));
-        return;
+                      name.c_str()),
+               frame.number);
+        return 0;
       case TCheckByType::kUnknown:
         Damage(Format("frame %d: chunk %d has the unknown type %u", frame.number, number,
-                      static_cast<unsigned>(chunk.type)));
-        return;
+                      static_cast<unsigned>(chunk.type)),
+               frame.number);
+        return 0;
       case TCheckByType::kNothing:
-        return;
+        return 0;
       case TCheckByType::kRead:
         break;
     }
     if (!check.problem.empty()) {
       Damage(Format("frame %d: chunk %d (%s): %s", frame.number, number, name.c_str(),
-                    check.problem.c_str()));
+                    check.problem.c_str()),
+             frame.number);
     }
-    if (read.end != TGrammarEnd::DataEnds) return;
+    if (read.end != TGrammarEnd::DataEnds) return check.packets;
     // The data ran out at the end of the file, at the chunk's own end, or
     // at the end of its frame (reported already).
     const std::int64_t chunkEnd = chunk.offset + chunk.size;
     if (limit == r_.end && chunkEnd > r_.end) {
       Damage(Format("frame %d: chunk %d (%s) runs past the end of the file", frame.number,
-                    number, name.c_str()));
+                    number, name.c_str()),
+             frame.number);
     } else if (limit == chunkEnd) {
       Damage(Format("frame %d: chunk %d (%s) holds fewer bytes than its counts need",
-                    frame.number, number, name.c_str()));
+                    frame.number, number, name.c_str()),
+             frame.number);
     }
+    return check.packets;
   }
 
   void CheckHeaderAgainstFrames() {
@@ -338,44 +346,24 @@ class Walker {
   }
 
   const std::uint8_t* data_;
-  FileReport& r_;
+  FlicReport& r_;
 };
 
 }  // namespace
 
-FileReport ReportFile(const std::uint8_t* data, std::size_t size) {
-  FileReport report;
+FlicReport CheckFlicFile(const std::uint8_t* data, std::size_t size) {
+  FlicReport report;
   report.fileLength = static_cast<std::int64_t>(size);
   Walker(data, report).Run();
   return report;
 }
 
-std::int64_t LoopMilliseconds(const FileReport& report) {
+std::int64_t LoopMilliseconds(const FlicReport& report) {
   return std::int64_t{report.frames} * report.playSpeedMs;
 }
 
-double FramesPerSecond(const FileReport& report) {
+double FramesPerSecond(const FlicReport& report) {
   return report.playSpeedMs == 0 ? 0.0 : 1000.0 / report.playSpeedMs;
-}
-
-const char* LayoutName(std::uint16_t magic) {
-  if (magic == FliMagic) return "FLI";
-  if (magic == FlcMagic) return "FLC";
-  return "unknown";
-}
-
-std::string ChunkTypeName(std::uint16_t type) {
-  switch (type) {
-    case FlicChunk::Color256: return "COLOR_256";
-    case FlicChunk::DeltaFlc: return "DELTA_FLC";
-    case FlicChunk::Color64: return "COLOR_64";
-    case FlicChunk::DeltaFli: return "DELTA_FLI";
-    case FlicChunk::Black: return "BLACK";
-    case FlicChunk::ByteRun: return "BYTE_RUN";
-    case FlicChunk::FliCopy: return "FLI_COPY";
-    case FlicChunk::PStamp: return "PSTAMP";
-    default: return "type " + std::to_string(type);
-  }
 }
 
 namespace {
@@ -387,7 +375,7 @@ std::string OffsetLine(const char* name, std::int32_t stored, std::int64_t used,
   return Format("%s: %u (frame %d at %lld)", name, value, frame, static_cast<long long>(used));
 }
 
-std::string FrameLine(const FileReport& r, const FrameRecord& frame) {
+std::string FrameLine(const FlicReport& r, const FrameRecord& frame) {
   std::string line = Format("frame %d%s: offset %lld, size %d, ", frame.number,
                             frame.number == r.frames + 1 ? " (ring)" : "",
                             static_cast<long long>(frame.offset), frame.size);
@@ -405,7 +393,7 @@ std::string FrameLine(const FileReport& r, const FrameRecord& frame) {
 
 }  // namespace
 
-std::vector<std::string> FormatReport(const FileReport& r) {
+std::vector<std::string> FormatFlicReport(const FlicReport& r) {
   std::vector<std::string> lines;
   lines.push_back(Format("size: %lld bytes (the file has %lld)",
                          static_cast<long long>(static_cast<std::uint32_t>(r.size)),
@@ -438,4 +426,4 @@ std::vector<std::string> FormatReport(const FileReport& r) {
   return lines;
 }
 
-}  // namespace tools
+}  // namespace zoetra::flic

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "playback_harness.h"
+#include "PlaybackHarness.h"
 #include "tests/support/ZoetraInside.h"
 
 namespace playtest {

@@ -13,14 +13,14 @@
 #include <fstream>
 #include <string>
 
-#include "FlicWriter/FlicWriter.h"
+#include "flic/Writer.h"
 #include "Zoetra/Zoetra.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using flicwriter::Chunk;
-using flicwriter::FlicWriter;
+using zoetra::flic::Chunk;
+using zoetra::flic::FlicWriter;
 using testsupport::TempFile;
 
 constexpr long kAllowedKb = 200 * 1024;

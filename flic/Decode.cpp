@@ -1,0 +1,276 @@
+// The chunk decoders and the frame walk of FlicDecoder.
+#include "flic/Decode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "flic/Draw.h"
+#include "flic/Grammar.h"
+#include "flic/Reader.h"
+
+namespace zoetra::flic {
+namespace {
+
+constexpr std::int64_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t ClampOffset(std::int64_t offset) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(offset, std::numeric_limits<std::int32_t>::min(), kMaxOffset));
+}
+
+FlicIssue IssueOf(TGrammarEnd end) {
+  return end == TGrammarEnd::DataEnds ? FlicIssue::Damaged : FlicIssue::None;
+}
+
+// The part of the view that the header's picture covers.
+PictureView Clipped(const PictureView& view, FlicGeometry geometry) {
+  PictureView clipped = view;
+  clipped.width = std::min(view.width, geometry.width);
+  clipped.height = std::min(view.height, geometry.height);
+  return clipped;
+}
+
+// FLI_COPY's whole lines.
+struct TDrawLines : TDrawSink {
+  using TDrawSink::Line;
+  using TDrawSink::TDrawSink;
+  void Line(std::int32_t y, const std::uint8_t* bytes) { Line(y).Literal(0, bytes, Width()); }
+};
+
+// The delta sinks: lines of many packets go through the line buffer; a
+// few packets cost less drawn one by one, where the branches on them are
+// predicted.
+struct TDrawDelta : TDrawSink {
+  TDrawDelta(const PictureView& view, LineRange& drawn, TPacketLine::Buffer& buffer)
+      : TDrawSink(view, drawn), buffer_(buffer) {}
+
+  bool Lines(std::uint16_t /*first*/, std::uint16_t /*count*/) { return true; }
+  void Lines(std::uint16_t /*count*/) {}
+  TLine Line(std::int32_t y, std::int32_t /*packets*/) { return TDrawSink::Line(y); }
+
+  std::optional<TPacketLine> WholeLine(TLine line, std::int32_t packets) {
+    if (packets < kWholeLinePackets || line.width <= 0) return std::nullopt;
+    return TPacketLine(line, buffer_);
+  }
+
+ private:
+  static constexpr std::int32_t kWholeLinePackets = 64;
+  TPacketLine::Buffer& buffer_;
+};
+
+// DELTA_FLC's last pixel of an odd-width line.
+struct TDrawDeltaFlc : TDrawDelta {
+  TDrawDeltaFlc(const PictureView& view, LineRange& drawn, TPacketLine::Buffer& buffer,
+                std::int32_t flicWidth)
+      : TDrawDelta(view, drawn, buffer), lastX_(flicWidth - 1) {}
+
+  // After the line's packets. A row is as wide as the writable area, or
+  // (outside it) 0.
+  void LastPixel(const TLine& line, std::uint8_t value) const {
+    if (lastX_ >= 0 && lastX_ < line.width) line.pixels[lastX_] = value;
+  }
+
+ private:
+  std::int32_t lastX_;
+};
+
+// Writes the colours; COLOR_64 components are shifted left by 2 (63 ->
+// 252) and cut to 8 bits.
+struct TStoreColours {
+  Palette& palette;
+  int shift;
+
+  void Packets(std::uint16_t) {}
+  void Packet(std::uint16_t, std::uint16_t) {}
+  bool PastLastEntry() const { return true; }  // the colours that fit still land
+  void Colours(std::int32_t index, const std::uint8_t* rgb, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i, rgb += 3) {
+      palette[static_cast<std::size_t>(index + i)] = {static_cast<std::uint8_t>(rgb[0] << shift),
+                                                      static_cast<std::uint8_t>(rgb[1] << shift),
+                                                      static_cast<std::uint8_t>(rgb[2] << shift)};
+    }
+  }
+};
+
+FlicIssue DecodePaletteChunk(const std::uint8_t* data, std::int64_t size, Palette& palette,
+                             int shift) {
+  TBufferReader in(data, size);
+  TStoreColours store{palette, shift};
+  return IssueOf(ReadPaletteChunk(in, store));
+}
+
+}  // namespace
+
+FlicIssue DecodeBRUNChunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
+                          const PictureView& picture, LineRange& drawn) {
+  TBufferReader in(data, size);
+  TDrawSink draw(Clipped(picture, geometry), drawn);
+  return IssueOf(ReadByteRunChunk(in, geometry.width, geometry.height, draw));
+}
+
+FlicIssue DecodeCopyChunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
+                          const PictureView& picture, LineRange& drawn) {
+  TBufferReader in(data, size);
+  TDrawLines draw(Clipped(picture, geometry), drawn);
+  return IssueOf(ReadFliCopyChunk(in, geometry.width, geometry.height, draw));
+}
+
+FlicIssue DecodeLCChunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
+                        const PictureView& picture, LineRange& drawn) {
+  TBufferReader in(data, size);
+  TPacketLine::Buffer buffer;
+  TDrawDelta draw(Clipped(picture, geometry), drawn, buffer);
+  return IssueOf(ReadDeltaFliChunk(in, geometry.height, draw));
+}
+
+FlicIssue DecodeSS2Chunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
+                         const PictureView& picture, LineRange& drawn) {
+  TBufferReader in(data, size);
+  TPacketLine::Buffer buffer;
+  TDrawDeltaFlc draw(Clipped(picture, geometry), drawn, buffer, geometry.width);
+  return IssueOf(ReadDeltaFlcChunk(in, geometry.height, draw));
+}
+
+FlicIssue DecodePalette256(const std::uint8_t* data, std::int64_t size, Palette& palette) {
+  return DecodePaletteChunk(data, size, palette, 0);
+}
+
+FlicIssue DecodePalette(const std::uint8_t* data, std::int64_t size, Palette& palette) {
+  return DecodePaletteChunk(data, size, palette, 2);
+}
+
+void ClearPicture(const PictureView& picture, const LineRange& lines) {
+  if (!picture.Holds()) return;
+  const std::int32_t first = std::max(lines.first, 0);
+  const std::int32_t last = std::min(lines.last, picture.height - 1);
+  if (first > last) return;
+  // The rows lie one after another, in either order: one block.
+  const std::ptrdiff_t step = picture.stride < 0 ? -picture.stride : picture.stride;
+  std::uint8_t* low = picture.stride < 0 ? picture.Line(last) : picture.Line(first);
+  std::memset(low, 0, static_cast<std::size_t>(step) * static_cast<std::size_t>(last - first + 1));
+}
+
+FlicDecoder::FlicDecoder(const std::uint8_t* file, std::int64_t size)
+    : file_(size > 0 ? file : nullptr),
+      size_(file_ ? static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxOffset)) : 0),
+      header_(ReadFlicHeader(file_, static_cast<std::size_t>(size_))),
+      offsets_(ResolveFlicFrameOffsets(file_, size_, header_.frame1Offset, header_.frame2Offset)) {}
+
+void FlicDecoder::Meet(FlicIssue issue) {
+  if (issue == FlicIssue::None) return;
+  last_ = issue;
+  frame_.issue = issue;
+}
+
+void FlicDecoder::Drew(const LineRange& lines) {
+  dirty_.Take(lines);
+  frame_.lines.Take(lines);
+}
+
+void FlicDecoder::GetNextFrameHeader() {
+  last_ = FlicIssue::None;
+  firstFrame_ = next_ == kFirst;
+  const std::int32_t at = firstFrame_ ? offsets_.first : next_;
+  frame_ = FlicFrameInfo{};
+  frame_.offset = at;
+  FlicFrameHeader header;  // size 0, no chunks, when it is not in the file
+  ReadFrameHeader(file_, size_, at, header);
+  chunksLeft_ = header.chunks;
+  nextChunk_ = ClampOffset(std::int64_t{at} + FlicFrameHeaderSize);
+  if (header.size < FlicFrameHeaderSize) {
+    Meet(FlicIssue::Damaged);
+    chunksLeft_ = 0;
+    next_ = offsets_.second;
+    frame_.wraps = true;
+    return;
+  }
+  const std::int64_t after = std::int64_t{at} + header.size;
+  frame_.wraps = frame_.ring = after >= size_;
+  next_ = frame_.wraps ? offsets_.second : ClampOffset(after);
+}
+
+bool FlicDecoder::GetNextChunk() {
+  last_ = FlicIssue::None;
+  if (chunksLeft_ <= 0) return false;
+  --chunksLeft_;
+  if (!ReadChunkHeader(file_, size_, nextChunk_, chunk_) ||
+      chunk_.size < FlicChunkHeaderSize) {
+    Meet(FlicIssue::Damaged);
+    chunksLeft_ = 0;
+    return false;
+  }
+  chunkData_ = nextChunk_ + FlicChunkHeaderSize;
+  nextChunk_ = ClampOffset(std::int64_t{nextChunk_} + chunk_.size);
+  return true;
+}
+
+void FlicDecoder::ApplyImage(FlicIssue (*decode)(const std::uint8_t*, std::int64_t, FlicGeometry,
+                                                 const PictureView&, LineRange&),
+                             const PictureView& picture) {
+  LineRange drawn;
+  Meet(decode(file_ + chunkData_, size_ - chunkData_, {header_.width, header_.height}, picture,
+              drawn));
+  Drew(drawn);
+}
+
+// BLACK clears only what was drawn since the last clear: a file of many
+// BLACK chunks costs no more than its bytes.
+void FlicDecoder::Clear(const PictureView& picture) {
+  if (picture.Holds() && !dirty_.Empty()) {
+    ClearPicture(picture, dirty_);
+    frame_.lines.Take(dirty_);
+  }
+  dirty_ = {};
+}
+
+void FlicDecoder::ApplyChunk(const PictureView& picture) {
+  last_ = FlicIssue::None;
+  struct TApply {
+    FlicDecoder& d;
+    const PictureView& picture;
+    void Palette() {
+      const std::uint8_t* data = d.file_ + d.chunkData_;
+      const std::int64_t size = d.size_ - d.chunkData_;
+      d.Meet(d.chunk_.type == FlicChunk::Color256 ? DecodePalette256(data, size, d.palette_)
+                                                  : DecodePalette(data, size, d.palette_));
+      d.frame_.paletteChanged = true;
+    }
+    void DeltaFlc() { Delta(&DecodeSS2Chunk); }
+    void DeltaFli() { Delta(&DecodeLCChunk); }
+    void Delta(FlicIssue (*decode)(const std::uint8_t*, std::int64_t, FlicGeometry,
+                                   const PictureView&, LineRange&)) {
+      // Nothing lies under frame 1 for a delta to change.
+      if (d.firstFrame_) {
+        d.Meet(FlicIssue::NotRendered);
+      } else {
+        d.ApplyImage(decode, picture);
+      }
+    }
+    void Black() { d.Clear(picture); }
+    void ByteRun() { d.ApplyImage(&DecodeBRUNChunk, picture); }
+    void FliCopy() { d.ApplyImage(&DecodeCopyChunk, picture); }
+    void PStamp() {}
+    void Unknown() {
+      d.Meet(d.firstFrame_ ? FlicIssue::UnknownInFirstFrame : FlicIssue::NotRendered);
+    }
+  } apply{*this, picture};
+  DispatchChunk(chunk_.type, apply);
+}
+
+FlicFrameInfo FlicDecoder::DecodeFrame(const PictureView& picture) {
+  GetNextFrameHeader();
+  while (GetNextChunk()) ApplyChunk(picture);
+  return frame_;
+}
+
+void FlicDecoder::Rewind(const PictureView& picture) {
+  Clear(picture);
+  next_ = kFirst;
+  frame_ = {};
+  last_ = FlicIssue::None;
+  chunksLeft_ = 0;
+}
+
+}  // namespace zoetra::flic
