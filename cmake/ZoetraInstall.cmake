@@ -1,6 +1,6 @@
 # The installed package: the CMake package Zoetra (ZoetraConfig.cmake, its
 # version file and the targets Zoetra::...), and the pkg-config files
-# zoetra.pc and zoetra-sdl.pc. The libraries, their headers and the
+# zoetra-flic.pc, zoetra.pc and zoetra-sdl.pc. The libraries, their headers and the
 # program install themselves (zoetra_add_library, apps/zoetra).
 include(CMakePackageConfigHelpers)
 
@@ -42,8 +42,10 @@ if(ZOETRA_STATIC)
 else()
   set(ZOETRA_PC_SDL_REQUIRES "zoetra")
 endif()
+configure_file(cmake/zoetra-flic.pc.in ${PROJECT_BINARY_DIR}/zoetra-flic.pc @ONLY)
 configure_file(cmake/zoetra.pc.in ${PROJECT_BINARY_DIR}/zoetra.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zoetra.pc DESTINATION ${ZOETRA_PC_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/zoetra-flic.pc ${PROJECT_BINARY_DIR}/zoetra.pc
+        DESTINATION ${ZOETRA_PC_DIR})
 if(TARGET zoetra_sdl)
   configure_file(cmake/zoetra-sdl.pc.in ${PROJECT_BINARY_DIR}/zoetra-sdl.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/zoetra-sdl.pc DESTINATION ${ZOETRA_PC_DIR})

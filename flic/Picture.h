@@ -18,8 +18,9 @@ struct Rgb {
 };
 
 // The 256 colours, 8 bits a component (COLOR_64's 6-bit components are
-// widened by a shift of 2 as they are decoded).
+// widened by a shift of 2 as they are decoded): 768 bytes R, G, B.
 using Palette = std::array<Rgb, 256>;
+static_assert(sizeof(Palette) == 768, "a palette is its 768 bytes");
 
 // A picture of colour indexes that decoders write: FLIC line y (0 is the
 // top line) starts at pixels + y * stride, and holds width bytes. The

@@ -1,21 +1,22 @@
-// libFuzzer harness over the program's own code, on the inputs the
-// control's harness takes: info's report (the walk and its words),
-// framemd5's digests of one loop (with the digests kept for frames that
-// change nothing), and the export encoders (PNG, paletted and RGB, and the
-// GIF image of the area a frame changed) on the frames the control shows.
+// libFuzzer harness over the format library and the program's own code,
+// on the inputs the control's harness takes: info's report (the walk and
+// its words), framemd5's digests of one loop through the library's decoder
+// (with the digests kept for frames that change nothing), and the export
+// encoders (PNG, paletted and RGB, and the GIF image of the area a frame
+// changed) on the frames the decoder gives.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Zoetra/Zoetra.h"
+#include "Zoetra/FlicSurface.h"
 #include "flic/Check.h"
+#include "flic/Decode.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "apps/zoetra/tools/Gif.h"
 #include "apps/zoetra/tools/Picture.h"
 #include "apps/zoetra/tools/Png.h"
-#include "fuzz/FuzzInput.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ void Report(const std::uint8_t* data, std::size_t size) {
 // frame, and each frame's changed area as a GIF image.
 class Encoder {
  public:
-  void Encode(const TZoetra& player) {
-    zoetra::tools::IndexedPicture picture = zoetra::tools::CopyPicture(player);
+  void Encode(const zoetra::flic::Image& shown, const zoetra::flic::Palette& colours) {
+    zoetra::tools::IndexedPicture picture = zoetra::tools::CopyPicture(shown, colours);
     std::vector<std::uint8_t> out;
     std::string error;
     if (!previous_) {
@@ -62,35 +63,32 @@ class Encoder {
 };
 
 void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
-  const fuzzinput::MemoryFile file(data, size);
-  if (!file.Ok()) return;
-  TZoetra player(nullptr);
-  player.FileName = file.Path();
-  try {
-    player.Open();
-  } catch (const platform::Exception&) {
-    return;
-  }
-  const std::int64_t area = std::int64_t{player.GetFlicWidth()} * player.GetFlicHeight();
-  // framemd5 refuses a picture the surface does not hold.
-  if (!player.GetOpened() || (area > 0 && player.GetSurface().Pixels() == nullptr)) return;
+  const zoetra::flic::FlicReport report = zoetra::flic::CheckFlicFile(data, size);
+  // framemd5 refuses what is no FLIC file and a picture a surface would
+  // not hold.
+  if (!report.isFlic || !TFlicSurface::SizeHoldsBitmap(report.width, report.height)) return;
+  const std::int64_t area = std::int64_t{report.width} * report.height;
   if (area > kMaxHashedBytes) return;
-  const bool encode = area > 0 && area <= kMaxEncodedPixels;
+  const bool encode = area <= kMaxEncodedPixels;
 
+  zoetra::flic::FlicDecoder decoder(data, report.end);
+  decoder.SetPalette(zoetra::tools::StartingPalette());
+  zoetra::flic::Image picture(report.width, report.height);
+  zoetra::tools::TFrameDigester digester;
   Encoder encoder;
-  int digests = 0;
   int encoded = 0;
   std::int64_t hashed = 0;
-  zoetra::tools::DigestLoop(player, [&](const zoetra::tools::FrameDigest& digest) {
-    const bool changed = digest.frame == 1 || !player.GetFrameRows().Empty() ||
-                         player.GetFramePaletteChanged();
+  for (int frame = 1; frame <= report.frames + 1 && frame <= kMaxDigests && hashed < kMaxHashedBytes;
+       ++frame) {
+    const zoetra::flic::FlicFrameInfo info = decoder.DecodeFrame(picture.View());
+    digester.Take(picture, decoder.GetPalette(), info, frame);
+    const bool changed = frame == 1 || !info.lines.Empty() || info.paletteChanged;
     if (changed) hashed += area;
     if (encode && changed && encoded < kMaxEncodedFrames) {
-      encoder.Encode(player);
+      encoder.Encode(picture, decoder.GetPalette());
       ++encoded;
     }
-    return ++digests < kMaxDigests && hashed < kMaxHashedBytes;
-  });
+  }
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
-#include "platform/gdi.h"
 #include "platform/system.h"
 
 namespace {
@@ -58,10 +57,9 @@ int main(int argc, char** argv) {
   if (player.ErrorCode == ZoetraError::Damaged)
     std::fprintf(stderr, "frames: %s is damaged; its frames as the control shows them\n", argv[1]);
 
-  const TFlicSurface& surface = player.GetSurface();
   const int width = player.GetFlicWidth();
   const int height = player.GetFlicHeight();
-  if (!surface.Pixels()) {
+  if (!player.GetPicture().pixels) {
     std::fprintf(stderr, "frames: %s: no memory for a %d x %d picture\n", argv[1], width, height);
     return 1;
   }
@@ -71,26 +69,23 @@ int main(int argc, char** argv) {
 
   for (int frame = 1; frame <= player.GetFlicFrames(); ++frame) {
     if (frame > 1) player.Step();
-    // The surface is a bottom-up DIB: line y of the picture is row
-    // height - 1 - y, Stride() bytes apart. Its colour table is the frame's
-    // palette.
+    // The picture on show: line y at pixels + y * stride, and the colours
+    // Paint shows it through.
+    const TFlicPicture shown = player.GetPicture();
     for (int y = 0; y < height; ++y) {
-      const std::uint8_t* row =
-          surface.Pixels() + static_cast<std::ptrdiff_t>(height - 1 - y) * surface.Stride();
-      std::copy(row, row + width, indexes.begin() + static_cast<std::ptrdiff_t>(y) * width);
+      const std::uint8_t* line = shown.pixels + static_cast<std::ptrdiff_t>(y) * shown.stride;
+      std::copy(line, line + width, indexes.begin() + static_cast<std::ptrdiff_t>(y) * width);
     }
-    platform::RGBQUAD colours[256] = {};
-    platform::GetDIBColorTable(surface.MemDC(), 0, 256, colours);
     for (int i = 0; i < 256; ++i) {
-      palette[i * 3] = colours[i].rgbRed;
-      palette[i * 3 + 1] = colours[i].rgbGreen;
-      palette[i * 3 + 2] = colours[i].rgbBlue;
+      palette[i * 3] = shown.colours[i].r;
+      palette[i * 3 + 1] = shown.colours[i].g;
+      palette[i * 3 + 2] = shown.colours[i].b;
     }
     for (std::size_t p = 0; p < indexes.size(); ++p) {
-      const platform::RGBQUAD& c = colours[indexes[p]];
-      rgb[p * 3] = c.rgbRed;
-      rgb[p * 3 + 1] = c.rgbGreen;
-      rgb[p * 3 + 2] = c.rgbBlue;
+      const zoetra::flic::Rgb& c = shown.colours[indexes[p]];
+      rgb[p * 3] = c.r;
+      rgb[p * 3 + 1] = c.g;
+      rgb[p * 3 + 2] = c.b;
     }
 
     const std::string picture = Numbered(outDir, "frame", frame, ".ppm");
