@@ -53,6 +53,7 @@ void TZoetra::Open() {
 
   try {
     SizeSurface();
+    Flic.View = SurfaceView();
     Transport.Speed = FlicPlaySpeed(Flic.Header.magic, Flic.Header.speed);
     LoadFileBuffer();
   } catch (...) {
@@ -168,6 +169,7 @@ void TZoetra::ReleaseFile(bool keepFileName) {
   Transport.CurrentFrame = 0;
   Transport.CurrentLoop = 0;
   Flic.Decoder.reset();
+  Flic.View = {};
   Flic.Buffer = {};
   if (!keepFileName) FileName.clear();
   Status = ZoetraStatus::NoFile;

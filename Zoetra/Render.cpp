@@ -45,7 +45,7 @@ PictureView TZoetra::SurfaceView() const {
 TFlicPicture TZoetra::GetPicture() const {
   TFlicPicture picture;
   if (!Flic.Opened) return picture;
-  const PictureView view = SurfaceView();
+  const PictureView& view = Flic.View;
   picture.pixels = view.pixels;
   picture.stride = view.stride;
   picture.width = view.pixels ? view.width : 0;
@@ -103,24 +103,32 @@ void TZoetra::TakeIssue(FlicIssue issue) {
   }
 }
 
-// After a hold on the file that the first frame's paints lost, no field
-// may be read: the loop looks at the hold first.
+// Frame 1 (Open's walk) goes a chunk at a time: it shows and paints the
+// control after each image chunk, and those paints run the host's OnPaint,
+// which may let the file go; after a hold that was lost no field may be
+// read, so the loop looks at the hold first. A later frame is decoded
+// whole; its error code is the last issue it met, as it would be were it
+// set at each.
 void TZoetra::ApplyFrameChunks(const TFileHold* hold) {
   FlicDecoder& decoder = *Flic.Decoder;
-  const bool firstFrame = decoder.AtFirstFrame();
-  const PictureView view = SurfaceView();
+  if (!decoder.AtFirstFrame()) {
+    const FlicFrameInfo& frame = decoder.DecodeFrame(Flic.View);
+    TakeIssue(frame.issue);
+    if (frame.paletteChanged) ApplyPalette();
+    MarkLinesChanged(frame.lines);
+    return;
+  }
   decoder.GetNextFrameHeader();
   TakeIssue(decoder.LastIssue());
   while (!(hold && hold->Lost()) && decoder.GetNextChunk()) {
-    const LineRange before = decoder.Frame().lines;
-    decoder.ApplyChunk(view);
+    decoder.ApplyChunk(Flic.View);
     TakeIssue(decoder.LastIssue());
     const std::uint16_t type = decoder.Chunk().type;
     if (type == FlicChunk::Color256 || type == FlicChunk::Color64) ApplyPalette();
-    if (decoder.Frame().lines != before) MarkLinesChanged(decoder.Frame().lines);
-    const bool image =
-        type == FlicChunk::Black || type == FlicChunk::ByteRun || type == FlicChunk::FliCopy;
-    if (firstFrame && image) ShowAndPaint();
+    if (type == FlicChunk::Black || type == FlicChunk::ByteRun || type == FlicChunk::FliCopy) {
+      MarkLinesChanged(decoder.Frame().lines);
+      ShowAndPaint();
+    }
   }
   // A chunk header that does not lie in the file ends the frame.
   if (!(hold && hold->Lost())) TakeIssue(decoder.LastIssue());

@@ -272,6 +272,8 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
     zoetra::flic::FlicHeader Header;
     platform::TFileBlock Buffer;
     std::optional<zoetra::flic::FlicDecoder> Decoder;
+    // The surface the decoder draws into (SurfaceView), sized at Open.
+    zoetra::flic::PictureView View;
   } Flic;
 
   // Transport: the settings a play takes at Play, where it stands, and the

@@ -191,7 +191,11 @@ void FlicDecoder::GetNextFrameHeader() {
   next_ = frame_.wraps ? offsets_.second : ClampOffset(after);
 }
 
-bool FlicDecoder::GetNextChunk() {
+// The steps, inlined into DecodeFrame's loop: a frame of small deltas
+// costs little more than its packets.
+#define ZOETRA_FLIC_INLINE inline __attribute__((always_inline))
+
+ZOETRA_FLIC_INLINE bool FlicDecoder::TakeNextChunk() {
   last_ = FlicIssue::None;
   if (chunksLeft_ <= 0) return false;
   --chunksLeft_;
@@ -206,11 +210,10 @@ bool FlicDecoder::GetNextChunk() {
   return true;
 }
 
-void FlicDecoder::ApplyImage(FlicIssue (*decode)(const std::uint8_t*, std::int64_t, FlicGeometry,
-                                                 const PictureView&, LineRange&),
-                             const PictureView& picture) {
+template <auto Decode>
+void FlicDecoder::ApplyImage(const PictureView& picture) {
   LineRange drawn;
-  Meet(decode(file_ + chunkData_, size_ - chunkData_, {header_.width, header_.height}, picture,
+  Meet(Decode(file_ + chunkData_, size_ - chunkData_, {header_.width, header_.height}, picture,
               drawn));
   Drew(drawn);
 }
@@ -225,43 +228,45 @@ void FlicDecoder::Clear(const PictureView& picture) {
   dirty_ = {};
 }
 
-void FlicDecoder::ApplyChunk(const PictureView& picture) {
+ZOETRA_FLIC_INLINE void FlicDecoder::Apply(const PictureView& picture) {
   last_ = FlicIssue::None;
-  struct TApply {
-    FlicDecoder& d;
-    const PictureView& picture;
-    void Palette() {
-      const std::uint8_t* data = d.file_ + d.chunkData_;
-      const std::int64_t size = d.size_ - d.chunkData_;
-      d.Meet(d.chunk_.type == FlicChunk::Color256 ? DecodePalette256(data, size, d.palette_)
-                                                  : DecodePalette(data, size, d.palette_));
-      d.frame_.paletteChanged = true;
+  switch (chunk_.type) {
+    case FlicChunk::Color256:
+    case FlicChunk::Color64: {
+      const std::uint8_t* data = file_ + chunkData_;
+      const std::int64_t size = size_ - chunkData_;
+      Meet(chunk_.type == FlicChunk::Color256 ? DecodePalette256(data, size, palette_)
+                                              : DecodePalette(data, size, palette_));
+      frame_.paletteChanged = true;
+      return;
     }
-    void DeltaFlc() { Delta(&DecodeSS2Chunk); }
-    void DeltaFli() { Delta(&DecodeLCChunk); }
-    void Delta(FlicIssue (*decode)(const std::uint8_t*, std::int64_t, FlicGeometry,
-                                   const PictureView&, LineRange&)) {
-      // Nothing lies under frame 1 for a delta to change.
-      if (d.firstFrame_) {
-        d.Meet(FlicIssue::NotRendered);
-      } else {
-        d.ApplyImage(decode, picture);
-      }
-    }
-    void Black() { d.Clear(picture); }
-    void ByteRun() { d.ApplyImage(&DecodeBRUNChunk, picture); }
-    void FliCopy() { d.ApplyImage(&DecodeCopyChunk, picture); }
-    void PStamp() {}
-    void Unknown() {
-      d.Meet(d.firstFrame_ ? FlicIssue::UnknownInFirstFrame : FlicIssue::NotRendered);
-    }
-  } apply{*this, picture};
-  DispatchChunk(chunk_.type, apply);
+    // Nothing lies under frame 1 for a delta to change.
+    case FlicChunk::DeltaFlc:
+      if (firstFrame_) return Meet(FlicIssue::NotRendered);
+      return ApplyImage<DecodeSS2Chunk>(picture);
+    case FlicChunk::DeltaFli:
+      if (firstFrame_) return Meet(FlicIssue::NotRendered);
+      return ApplyImage<DecodeLCChunk>(picture);
+    case FlicChunk::Black:
+      return Clear(picture);
+    case FlicChunk::ByteRun:
+      return ApplyImage<DecodeBRUNChunk>(picture);
+    case FlicChunk::FliCopy:
+      return ApplyImage<DecodeCopyChunk>(picture);
+    case FlicChunk::PStamp:
+      return;
+    default:
+      return Meet(firstFrame_ ? FlicIssue::UnknownInFirstFrame : FlicIssue::NotRendered);
+  }
 }
 
-FlicFrameInfo FlicDecoder::DecodeFrame(const PictureView& picture) {
+bool FlicDecoder::GetNextChunk() { return TakeNextChunk(); }
+
+void FlicDecoder::ApplyChunk(const PictureView& picture) { Apply(picture); }
+
+const FlicFrameInfo& FlicDecoder::DecodeFrame(const PictureView& picture) {
   GetNextFrameHeader();
-  while (GetNextChunk()) ApplyChunk(picture);
+  while (TakeNextChunk()) Apply(picture);
   return frame_;
 }
 

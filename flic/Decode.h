@@ -126,8 +126,9 @@ class ZOETRA_FLIC_API FlicDecoder {
   const Palette& GetPalette() const { return palette_; }
   void SetPalette(const Palette& palette) { palette_ = palette; }
 
-  // Decodes the next frame record into picture.
-  FlicFrameInfo DecodeFrame(const PictureView& picture);
+  // Decodes the next frame record into picture; what it did, until the
+  // next frame is begun.
+  const FlicFrameInfo& DecodeFrame(const PictureView& picture);
 
   // The same, a step at a time, for a caller that acts between the chunks:
   // GetNextFrameHeader begins the next frame; while GetNextChunk reads one
@@ -150,11 +151,12 @@ class ZOETRA_FLIC_API FlicDecoder {
 
  private:
   static constexpr std::int32_t kFirst = -1;  // next_ before frame 1
+  bool TakeNextChunk();
+  void Apply(const PictureView& picture);
   void Meet(FlicIssue issue);
   void Drew(const LineRange& lines);
-  void ApplyImage(FlicIssue (*decode)(const std::uint8_t*, std::int64_t, FlicGeometry,
-                                      const PictureView&, LineRange&),
-                  const PictureView& picture);
+  template <auto Decode>
+  void ApplyImage(const PictureView& picture);
   void Clear(const PictureView& picture);
 
   const std::uint8_t* file_;

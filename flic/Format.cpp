@@ -15,11 +15,6 @@ struct THeaderBytes {
   std::uint16_t Word(int at) const { return LoadWord(bytes + at); }
 };
 
-bool HeaderAt(const std::uint8_t* file, std::int64_t size, std::int64_t offset,
-              std::int64_t headerSize) {
-  return file != nullptr && offset >= 0 && offset + headerSize <= size;
-}
-
 }  // namespace
 
 FlicHeader ReadFlicHeader(const std::uint8_t* file, std::size_t size) {
@@ -63,25 +58,6 @@ std::int32_t CountFlicFrameRecords(const std::uint8_t* file, std::int32_t size,
     if (frame.size < FlicFrameHeaderSize) break;
   }
   return records;
-}
-
-bool ReadFrameHeader(const std::uint8_t* file, std::int64_t size, std::int64_t offset,
-                     FlicFrameHeader& frame) {
-  if (!HeaderAt(file, size, offset, FlicFrameHeaderSize)) return false;
-  const std::uint8_t* header = file + offset;
-  frame.size = LoadInteger(header);
-  frame.type = LoadWord(header + 4);
-  frame.chunks = LoadWord(header + 6);
-  return true;
-}
-
-bool ReadChunkHeader(const std::uint8_t* file, std::int64_t size, std::int64_t offset,
-                     FlicChunkHeader& chunk) {
-  if (!HeaderAt(file, size, offset, FlicChunkHeaderSize)) return false;
-  const std::uint8_t* header = file + offset;
-  chunk.size = LoadInteger(header);
-  chunk.type = LoadWord(header + 4);
-  return true;
 }
 
 const char* LayoutName(std::uint16_t magic) {

@@ -168,10 +168,23 @@ struct FlicChunkHeader {
 
 // A header at offset, read when it lies whole in the size bytes of file;
 // false (and nothing read) when it does not.
-ZOETRA_FLIC_API bool ReadFrameHeader(const std::uint8_t* file, std::int64_t size,
-                                     std::int64_t offset, FlicFrameHeader& frame);
-ZOETRA_FLIC_API bool ReadChunkHeader(const std::uint8_t* file, std::int64_t size,
-                                     std::int64_t offset, FlicChunkHeader& chunk);
+inline bool ReadFrameHeader(const std::uint8_t* file, std::int64_t size, std::int64_t offset,
+                            FlicFrameHeader& frame) {
+  if (file == nullptr || offset < 0 || offset + FlicFrameHeaderSize > size) return false;
+  const std::uint8_t* header = file + offset;
+  frame.size = LoadInteger(header);
+  frame.type = LoadWord(header + 4);
+  frame.chunks = LoadWord(header + 6);
+  return true;
+}
+inline bool ReadChunkHeader(const std::uint8_t* file, std::int64_t size, std::int64_t offset,
+                            FlicChunkHeader& chunk) {
+  if (file == nullptr || offset < 0 || offset + FlicChunkHeaderSize > size) return false;
+  const std::uint8_t* header = file + offset;
+  chunk.size = LoadInteger(header);
+  chunk.type = LoadWord(header + 4);
+  return true;
+}
 
 // Hands a chunk to what its handler does with its type: Palette (COLOR_256
 // and COLOR_64), DeltaFlc, DeltaFli, Black, ByteRun, FliCopy, PStamp, or
