@@ -278,4 +278,18 @@ void FlicDecoder::Rewind(const PictureView& picture) {
   chunksLeft_ = 0;
 }
 
+void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const Image& picture,
+                          const Palette& colours) {
+  if (period_ > 0 || !info.wraps) return;
+  if (lastWrap_ > 0 && picture == picture_ && colours == colours_) {
+    from_ = frame;
+    period_ = frame - lastWrap_;
+    picture_ = {};
+    return;
+  }
+  lastWrap_ = frame;
+  picture_ = picture;
+  colours_ = colours;
+}
+
 }  // namespace zoetra::flic

@@ -178,4 +178,34 @@ class ZOETRA_FLIC_API FlicDecoder {
   LineRange dirty_;
 };
 
+// Watches a decode, frame after frame, for where its frames start to
+// repeat. Play goes round the records from the second frame on, and one
+// round sets the pixels and colours it writes to what it writes whatever
+// came before: so once the picture and colours after a wrap equal those
+// after the wrap before, every later frame n is frame n - Period(), and a
+// reader that digests or encodes frames can reuse what it made of it. Each
+// wrap costs one copy of the picture; the repeat is seen by the third wrap
+// at the latest.
+class ZOETRA_FLIC_API FlicRepeatWatch {
+ public:
+  // After frame `frame` (1 for frame 1, counting up by one) was decoded
+  // into picture, with colours, as info says.
+  void Saw(int frame, const FlicFrameInfo& info, const Image& picture, const Palette& colours);
+  // Once known: frames after From() repeat those Period() before them,
+  // and frame n is frame Earlier(n), at most From().
+  bool Repeats() const { return period_ > 0; }
+  int From() const { return from_; }
+  int Period() const { return period_; }
+  int Earlier(int frame) const {
+    return frame <= from_ ? frame : from_ - period_ + 1 + (frame - from_ - 1) % period_;
+  }
+
+ private:
+  int lastWrap_ = 0;  // the frame of the wrap before (0: none yet)
+  Image picture_;
+  Palette colours_{};
+  int from_ = 0;
+  int period_ = 0;
+};
+
 }  // namespace zoetra::flic

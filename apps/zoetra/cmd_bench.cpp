@@ -7,6 +7,7 @@
 
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/Commands.h"
+#include "flic/Format.h"
 #include "platform/controls.h"
 
 namespace zoetra::app {
@@ -36,9 +37,15 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
     form->Show();
   }
 
-  const std::int64_t frames = loops * player.GetFlicFrames();
-  if (!Print("file: %s, %ux%u, %u frames a loop, %lld loops, %s\n", path.c_str(),
-             player.GetFlicWidth(), player.GetFlicHeight(), player.GetFlicFrames(),
+  // A loop of the frames the file holds: a header that claims more frames
+  // than it has records only repeats them, and its claim is no measure.
+  const std::int32_t held = zoetra::flic::FlicFramesHeld(
+      player.GetFlicFrames(),
+      zoetra::flic::CountFlicFrameRecords(player.FileData(), player.GetFileSize(),
+                                          player.GetFirstFrameOffset()));
+  const std::int64_t frames = loops * held;
+  if (!Print("file: %s, %ux%u, %d frames a loop, %lld loops, %s\n", path.c_str(),
+             player.GetFlicWidth(), player.GetFlicHeight(), held,
              static_cast<long long>(loops), paint ? "render and paint" : "render only")) {
     return kExitError;
   }
@@ -59,7 +66,9 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
 const Command kBenchCommand = {
     {"bench", "how fast the control renders a file", "FILE [--loops N] [--paint]",
      "Opens FILE in the control and renders N loops of it (default 10) through\n"
-     "RenderNextFrame; with --paint each frame is also painted into a window\n"
+     "RenderNextFrame, a loop being the frames the file holds (fewer than its\n"
+     "header claims when fewer records follow frame 1); with --paint each frame\n"
+     "is also painted into a window\n"
      "(in memory, no display needed). The last line is\n"
      "  frames F seconds S fps R\n\n"
      "options:\n"

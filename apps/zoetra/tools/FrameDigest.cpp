@@ -87,12 +87,27 @@ FrameDigest TFrameDigester::Take(const flic::Image& picture, const flic::Palette
   return {frame, indexMd5_, paletteMd5_};
 }
 
+// Once the frames repeat (FlicRepeatWatch), each is the digest of the
+// frame a period before it, and nothing more is decoded: a file that
+// claims 65535 frames costs about two rounds of its records.
 void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const FrameDigest&)>& each) {
   flic::Image picture(decoder.Width(), decoder.Height());
   TFrameDigester digester;
-  for (int frame = 1; frame <= decoder.Frames() + 1; ++frame) {
-    const flic::FlicFrameInfo info = decoder.DecodeFrame(picture.View());
-    if (!each(digester.Take(picture, decoder.GetPalette(), info, frame))) return;
+  flic::FlicRepeatWatch watch;
+  std::vector<FrameDigest> taken;  // until the repeat is known
+  const int last = decoder.Frames() + 1;
+  for (int frame = 1; frame <= last; ++frame) {
+    if (watch.Repeats()) {
+      FrameDigest digest = taken[static_cast<std::size_t>(watch.Earlier(frame) - 1)];
+      digest.frame = frame;
+      if (!each(digest)) return;
+      continue;
+    }
+    const flic::FlicFrameInfo& info = decoder.DecodeFrame(picture.View());
+    const FrameDigest digest = digester.Take(picture, decoder.GetPalette(), info, frame);
+    watch.Saw(frame, info, picture, decoder.GetPalette());
+    taken.push_back(digest);
+    if (!each(digest)) return;
   }
 }
 
