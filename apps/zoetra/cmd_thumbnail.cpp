@@ -216,14 +216,13 @@ int Thumbnail(const CommandSpec& cmd, const Arguments& args) {
   if (pixels > kMaxPixels) {
     return Fail(cmd, Quoted(file->path) + ": a " + size + " picture is too large for a thumbnail");
   }
-  WarnIfDamaged(cmd, *file);
-
   std::string error;
   Choice choice;
   if (!Choose(std::span(file->block.bytes.get(), static_cast<std::size_t>(file->block.size)),
               &choice, &error)) {
     return Fail(cmd, Quoted(file->path) + ": " + error);
   }
+  WarnIfDamaged(cmd, *file);  // after the refusals, so each is one line
   RgbPicture shown;
   if (!Fit(&choice, static_cast<int>(request.size), &shown)) {
     return Fail(cmd, Quoted(file->path) + ": out of memory scaling the picture");
