@@ -41,7 +41,7 @@ constexpr std::int64_t kDefaultSize = 256;  // GNOME's "large"
 constexpr std::int64_t kMaxSize = 16384;
 // 16 Mpixels (4096 x 4096), far above a real animation's picture. With the
 // look below, the most a file can cost is two such pictures read and one
-// scaled: about 0.4 s, 0.6 s under AddressSanitizer (bench/thumbnail_bound).
+// scaled: 0.34 s, 0.59 s under AddressSanitizer (bench/thumbnail_bound).
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
 constexpr int kLookFrames = 256;
 constexpr std::int64_t kLookPixels = std::int64_t{1} << 24;
