@@ -3,6 +3,7 @@
 // an error (a line on standard error naming the file and the cause).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@ namespace zoetra::app {
 struct OptionSpec {
   const char* name;         // without the leading "--"
   const char* placeholder;  // nullptr for a flag, else the value's name ("N")
+  char letter = 0;          // a one-letter form as well ('s': -s N, -sN), or 0
 };
 
 struct CommandSpec {
@@ -48,6 +50,7 @@ extern const Command kFrameMd5Command;
 extern const Command kBenchCommand;
 extern const Command kPlayCommand;
 extern const Command kExportCommand;
+extern const Command kThumbnailCommand;
 
 // Exit codes.
 constexpr int kExitOk = 0;
@@ -84,6 +87,21 @@ bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
 
 // FILE as the commands take it: "-" is standard input.
 std::string InputPath(const std::string& file);
+
+// Bytes as a file in memory, which the control opens by its name (Path())
+// while the object lives. Throws the stand-in's error naming the file "of"
+// when the file cannot be made or written.
+class MemoryCopy {
+ public:
+  MemoryCopy(const std::string& of, const std::uint8_t* bytes, std::size_t size);
+  ~MemoryCopy();
+  MemoryCopy(const MemoryCopy&) = delete;
+  MemoryCopy& operator=(const MemoryCopy&) = delete;
+  std::string Path() const;
+
+ private:
+  int fd_;
+};
 
 // A file read whole and walked.
 struct FlicFile {

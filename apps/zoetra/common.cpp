@@ -26,6 +26,13 @@ const OptionSpec* FindOption(const CommandSpec& cmd, const std::string& name) {
   return nullptr;
 }
 
+const OptionSpec* FindLetter(const CommandSpec& cmd, char letter) {
+  for (const OptionSpec& option : cmd.options) {
+    if (option.letter != 0 && letter == option.letter) return &option;
+  }
+  return nullptr;
+}
+
 std::string SeeHelp(const CommandSpec& cmd) {
   return std::string(" (see zoetra ") + cmd.name + " --help)";
 }
@@ -46,33 +53,6 @@ platform::TFileBlock ReadFlicBytes(platform::TFileStream& stream) {
   }
   return stream.ReadBlock(limit);
 }
-
-// The bytes in a file of memory that the control opens by its name.
-class MemoryCopy {
- public:
-  MemoryCopy(const std::string& of, const platform::TFileBlock& block)
-      : fd_(memfd_create("zoetra-input", MFD_CLOEXEC)) {
-    if (fd_ < 0) throw platform::EReadError("Cannot read file \"" + of + "\": " + std::strerror(errno));
-    const auto size = static_cast<std::size_t>(block.size);
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = write(fd_, block.bytes.get() + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int error = n < 0 ? errno : ENOSPC;
-        close(fd_);
-        throw platform::EOutOfMemory("Out of memory reading \"" + of + "\": " + std::strerror(error));
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ~MemoryCopy() { close(fd_); }
-  MemoryCopy(const MemoryCopy&) = delete;
-  MemoryCopy& operator=(const MemoryCopy&) = delete;
-  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
- private:
-  int fd_;
-};
 
 // The cause of the first write to standard output that failed; 0 while
 // every one went through.
@@ -116,6 +96,25 @@ int EndOutput(const CommandSpec& cmd, int code) {
 
 std::string InputPath(const std::string& file) { return file == "-" ? "/dev/stdin" : file; }
 
+MemoryCopy::MemoryCopy(const std::string& of, const std::uint8_t* bytes, std::size_t size)
+    : fd_(memfd_create("zoetra-input", MFD_CLOEXEC)) {
+  if (fd_ < 0) throw platform::EReadError("Cannot read file \"" + of + "\": " + std::strerror(errno));
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = write(fd_, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      close(fd_);
+      throw platform::EOutOfMemory("Out of memory reading \"" + of + "\": " + std::strerror(error));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+MemoryCopy::~MemoryCopy() { close(fd_); }
+
+std::string MemoryCopy::Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 int Fail(const CommandSpec& cmd, const std::string& message) {
@@ -148,15 +147,26 @@ int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
       PrintHelp(cmd);
       return kExitOk;
     }
-    if (arg.rfind("--", 0) != 0) return Fail(cmd, "unknown option " + arg + SeeHelp(cmd));
-    std::string name = arg.substr(2);
+    std::string name;
     std::optional<std::string> value;
-    if (const std::size_t equals = name.find('='); equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
+    const OptionSpec* option = nullptr;
+    if (arg.rfind("--", 0) == 0) {
+      name = arg.substr(2);
+      if (const std::size_t equals = name.find('='); equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name.resize(equals);
+      }
+      option = FindOption(cmd, name);
+      if (!option) return Fail(cmd, "unknown option --" + name + SeeHelp(cmd));
+    } else {
+      // The one-letter form: -s N, or -sN for an option that takes a value.
+      option = FindLetter(cmd, arg[1]);
+      if (!option || (arg.size() > 2 && !option->placeholder)) {
+        return Fail(cmd, "unknown option " + arg + SeeHelp(cmd));
+      }
+      name = option->name;
+      if (arg.size() > 2) value = arg.substr(2);
     }
-    const OptionSpec* option = FindOption(cmd, name);
-    if (!option) return Fail(cmd, "unknown option --" + name + SeeHelp(cmd));
     if (!option->placeholder) {
       if (value) return Fail(cmd, "--" + name + " takes no value");
       out->options[name] = "";
@@ -206,7 +216,8 @@ std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error) {
     platform::TFileStream stream(file.path, platform::fmOpenRead);
     file.block = ReadFlicBytes(stream);
     if (stream.IsStream()) {
-      auto copy = std::make_shared<const MemoryCopy>(file.path, file.block);
+      auto copy = std::make_shared<const MemoryCopy>(
+          file.path, file.block.bytes.get(), static_cast<std::size_t>(file.block.size));
       file.source = copy->Path();
       file.copy = copy;
     }

@@ -5,6 +5,7 @@
 //   zoetra bench FILE                rendering speed
 //   zoetra play [--headless] FILE    plays the file through the control
 //   zoetra export FILE OUTDIR        every frame of one loop as PNG
+//   zoetra thumbnail FILE OUT.png    a still picture for file managers
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 
 const zoetra::app::Command* const kCommands[] = {
     &zoetra::app::kInfoCommand, &zoetra::app::kFrameMd5Command, &zoetra::app::kBenchCommand,
-    &zoetra::app::kPlayCommand, &zoetra::app::kExportCommand,
+    &zoetra::app::kPlayCommand, &zoetra::app::kExportCommand, &zoetra::app::kThumbnailCommand,
 };
 
 const zoetra::app::Command* FindCommand(const std::string& name) {

@@ -15,7 +15,7 @@ using apptest::RunZoetra;
 
 namespace {
 
-const char* const kCommands[] = {"info", "framemd5", "bench", "play", "export"};
+const char* const kCommands[] = {"info", "framemd5", "bench", "play", "export", "thumbnail"};
 
 TEST(CommandLine, GivesHelpOnTheProgramAndOnEveryCommand) {
   for (const char* ask : {"--help", "-h", "help"}) {
@@ -58,6 +58,8 @@ TEST(CommandLine, RefusesBadArgumentsInOneLine) {
       {{"framemd5", f, f}, "too many arguments"},
       {{"info", "--bogus", f}, "unknown option --bogus"},
       {{"info", "-x", f}, "unknown option -x"},
+      {{"thumbnail", "-sx", f, out}, "--size \"x\""},
+      {{"thumbnail", f, out, "-s"}, "--size needs a value"},
       {{"bench", f, "--loops"}, "--loops needs a value"},
       {{"bench", f, "--loops", "0"}, "--loops \"0\": not a whole number from 1"},
       {{"bench", f, "--loops", "3x"}, "--loops \"3x\""},

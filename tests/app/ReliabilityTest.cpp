@@ -169,7 +169,7 @@ TEST(Input, AStreamWhoseHeaderIsNoFlicFilesEndsAfterIt) {
   // A header of another magic that claims 4 GB, on a pipe that would give
   // far more: every command refuses it after the header, leaving the rest.
   Bytes header = ThreeFrames();
-  header.resize(FlicHeaderSize);
+  header.resize(zoetra::flic::FlicHeaderSize);
   testsupport::Poke32(header, 0, 0xFFFFFFFFu);
   header[4] = 0x34;
   header[5] = 0x12;

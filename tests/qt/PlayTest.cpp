@@ -162,7 +162,7 @@ class PlayTest : public QObject {
   void openOverAPlayingDamagedFileSignalsNoError() {
     zoetra::flic::FlicWriter cut(24, 16);
     cut.AddImageFrame(zoetra::flic::Image(24, 16, 1));
-    for (int k = 0; k < 3; ++k) cut.AddFrame({zoetra::flic::Chunk::Raw(FlicChunk::DeltaFlc, {5, 0})});
+    for (int k = 0; k < 3; ++k) cut.AddFrame({zoetra::flic::Chunk::Raw(zoetra::flic::FlicChunk::DeltaFlc, {5, 0})});
     TempFile damaged(cut.Build());
     TempFile good(qttest::FixtureFlic(24, 16, 4));
     ZoetraWidget widget;

@@ -137,7 +137,7 @@ class PluginTest : public QObject {
     writer.AddImageFrame(qttest::FixtureImage(16, 8, 1));
     writer.AddImageFrame(qttest::FixtureImage(16, 8, 2));
     zoetra::flic::Frame broken;
-    broken.chunks.push_back(zoetra::flic::Chunk::Raw(FlicChunk::ByteRun, {1, 2}));
+    broken.chunks.push_back(zoetra::flic::Chunk::Raw(zoetra::flic::FlicChunk::ByteRun, {1, 2}));
     broken.chunks.back().sizeOverride = 4000;  // runs past the file
     writer.AddFrame(broken);
     writer.AddImageFrame(qttest::FixtureImage(16, 8, 4));

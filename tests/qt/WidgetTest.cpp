@@ -166,7 +166,7 @@ class WidgetTest : public QObject {
     zoetra::flic::FlicWriter writer(16, 8);
     writer.AddImageFrame(qttest::FixtureImage(16, 8, 1));
     zoetra::flic::Frame broken;
-    broken.chunks.push_back(zoetra::flic::Chunk::Raw(FlicChunk::ByteRun, {1, 2}));
+    broken.chunks.push_back(zoetra::flic::Chunk::Raw(zoetra::flic::FlicChunk::ByteRun, {1, 2}));
     broken.chunks.back().sizeOverride = 4000;  // runs past the file
     writer.AddFrame(broken);
     TempFile damaged(writer.Build());

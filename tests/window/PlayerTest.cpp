@@ -599,17 +599,17 @@ TEST(Demo, IsALoopOfByteRunAndLineSkippingDeltaFramesWithAPaletteChange) {
 
   auto types = [&](std::size_t record) {
     std::vector<std::uint16_t> t;
-    for (const zoetra::tools::ChunkRecord& chunk : report.records[record].chunks) t.push_back(chunk.type);
+    for (const zoetra::flic::ChunkRecord& chunk : report.records[record].chunks) t.push_back(chunk.type);
     return t;
   };
   using V = std::vector<std::uint16_t>;
-  EXPECT_EQ(types(0), (V{FlicChunk::Color256, FlicChunk::ByteRun}));
-  EXPECT_EQ(types(1), V{FlicChunk::DeltaFlc});
-  EXPECT_EQ(types(zoetra::app::kDemoPaletteFrame - 1), (V{FlicChunk::Color256, FlicChunk::DeltaFlc}));
-  EXPECT_EQ(types(zoetra::app::kDemoFrames), (V{FlicChunk::Color256, FlicChunk::DeltaFlc})) << "ring";
+  EXPECT_EQ(types(0), (V{zoetra::flic::FlicChunk::Color256, zoetra::flic::FlicChunk::ByteRun}));
+  EXPECT_EQ(types(1), V{zoetra::flic::FlicChunk::DeltaFlc});
+  EXPECT_EQ(types(zoetra::app::kDemoPaletteFrame - 1), (V{zoetra::flic::FlicChunk::Color256, zoetra::flic::FlicChunk::DeltaFlc}));
+  EXPECT_EQ(types(zoetra::app::kDemoFrames), (V{zoetra::flic::FlicChunk::Color256, zoetra::flic::FlicChunk::DeltaFlc})) << "ring";
 
   // Frame 2's delta starts by skipping the lines above the ball.
-  const zoetra::tools::ChunkRecord& delta = report.records[1].chunks.front();
+  const zoetra::flic::ChunkRecord& delta = report.records[1].chunks.front();
   const std::size_t data = static_cast<std::size_t>(delta.offset) + 6;
   ASSERT_LT(data + 4, bytes.size());
   const std::uint16_t firstOp =

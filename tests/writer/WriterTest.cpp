@@ -19,7 +19,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/writer/ReferenceDecoder.h"
 
-using namespace flicwriter;
+using namespace zoetra::flic;
 using namespace testsupport;
 
 namespace {
