@@ -127,10 +127,11 @@ bool TZoetra::ReadHeader() {
   return false;
 }
 
-// Only the bytes the file really has, up to the size its header claims.
+// Only the bytes the file really has, up to the size its header claims:
+// a regular file mapped, a stream read once.
 void TZoetra::LoadFileBuffer() {
   HeaderStream->SetPosition(0);
-  Flic.Buffer = HeaderStream->ReadBlock(FlicReadLimit(Flic.Header.size));
+  Flic.Buffer = HeaderStream->MapBlock(FlicReadLimit(Flic.Header.size));
   HeaderStream.reset();
 }
 

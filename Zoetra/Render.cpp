@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Zoetra/Zoetra.h"
+#include "platform/system.h"
 
 using namespace zoetra::flic;
 
@@ -103,6 +104,19 @@ void TZoetra::TakeIssue(FlicIssue issue) {
   }
 }
 
+template <class Work>
+bool TZoetra::ReadFile(Work&& work) {
+  if (!Flic.Buffer.Mapped()) {
+    work();
+    return true;
+  }
+  if (platform::GuardedRead(work)) return true;
+  Flic.Decoder->Cut(Flic.Buffer.StillHeld());
+  ErrorCode = ZoetraError::Damaged;
+  if (Status == ZoetraStatus::Playing) Stop();  // from inside the frame: play ends after it
+  return false;
+}
+
 // Frame 1 (Open's walk) goes a chunk at a time: it shows and paints the
 // control after each image chunk, and those paints run the host's OnPaint,
 // which may let the file go; after a hold that was lost no field may be
@@ -112,16 +126,18 @@ void TZoetra::TakeIssue(FlicIssue issue) {
 void TZoetra::ApplyFrameChunks(const TFileHold* hold) {
   FlicDecoder& decoder = *Flic.Decoder;
   if (!decoder.AtFirstFrame()) {
-    const FlicFrameInfo& frame = decoder.DecodeFrame(Flic.View);
+    if (!ReadFile([&] { decoder.DecodeFrame(Flic.View); })) return;
+    const FlicFrameInfo& frame = decoder.Frame();
     TakeIssue(frame.issue);
     if (frame.paletteChanged) ApplyPalette();
     MarkLinesChanged(frame.lines);
     return;
   }
-  decoder.GetNextFrameHeader();
+  if (!ReadFile([&] { decoder.GetNextFrameHeader(); })) return;
   TakeIssue(decoder.LastIssue());
-  while (!(hold && hold->Lost()) && decoder.GetNextChunk()) {
-    decoder.ApplyChunk(Flic.View);
+  bool more = true;
+  while (!(hold && hold->Lost()) && ReadFile([&] { more = decoder.GetNextChunk(); }) && more) {
+    if (!ReadFile([&] { decoder.ApplyChunk(Flic.View); })) return;
     TakeIssue(decoder.LastIssue());
     const std::uint16_t type = decoder.Chunk().type;
     if (type == FlicChunk::Color256 || type == FlicChunk::Color64) ApplyPalette();

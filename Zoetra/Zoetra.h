@@ -175,8 +175,11 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   const TNotifyEntry& GetNotification(std::int32_t i) const { return Notifications.at(i); }
   // The file's bytes as held since Open (GetFileSize() of them; none while
   // no file is open), and the header values nothing plays by.
+  // A regular file is mapped, not copied: another program that cuts it
+  // while it is open makes GetFileSize() the bytes left, once a frame has
+  // met the cut (ErrorCode 772; a play under way ends there).
   const std::uint8_t* FileData() const { return Flic.Buffer.bytes.get(); }
-  std::int32_t GetFileSize() const { return static_cast<std::int32_t>(Flic.Buffer.size); }
+  std::int32_t GetFileSize() const { return Flic.Decoder ? Flic.Decoder->FileSize() : 0; }
   std::int32_t GetFlicSize() const { return Flic.Header.size; }
   std::uint16_t GetFlicMagic() const { return Flic.Header.magic; }
   std::uint16_t GetFlicDepth() const { return Flic.Header.depth; }
@@ -192,6 +195,10 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // not read again what a frame left as it was.
   TRowRange GetFrameRows() const;
   bool GetFramePaletteChanged() const;
+  // Whether it met what `zoetra info` names damage (ErrorCode says only
+  // some of it: the rest the decoder clips or reads past as the format's
+  // readers always have).
+  bool GetFrameDamaged() const { return Flic.Decoder && Flic.Decoder->Frame().damaged; }
 
   // --- what the host writes and reads ---
   platform::TNotifyEvent OnPaint;
@@ -241,6 +248,11 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   void ApplyFrameChunks(const TFileHold* hold);
   // What the last step of the decoder met, as the error code says it.
   void TakeIssue(zoetra::flic::FlicIssue issue);
+  // A step of the decoder, which reads the file's bytes: false when the
+  // file was cut under it (a mapped file another program cut), which then
+  // holds only what is left, and a play under way ends after this frame.
+  template <class Work>
+  bool ReadFile(Work&& work);
   // The decoder's colours into the palette store, then onto the surface.
   void ApplyPalette();
   // FLIC lines that a chunk drew, as surface rows still to be painted.

@@ -69,6 +69,7 @@ struct TCheck {
   bool PacketEnd(std::int32_t y, std::int32_t x) {
     return x <= width || Stop(Format("line %d: a packet passes the right edge", y));
   }
+  void PacketsEnd(std::int32_t, std::int32_t) {}
   void LineBelow(std::int32_t y) {
     Stop(Format("line %d lies below the %d-line picture", y, height));
   }
@@ -81,19 +82,26 @@ struct TCheckByType {
   TBufferReader& in;
   TCheck& check;
   bool firstFrame;
+  bool packets;  // read the packets too
   What what = kRead;
   TGrammarEnd end = TGrammarEnd::Done;
 
-  void Palette() { end = ReadPaletteChunk(in, check); }
-  void ByteRun() { end = ReadByteRunChunk(in, check.width, check.height, check); }
-  void FliCopy() { end = ReadFliCopyChunk(in, check.width, check.height, check); }
+  void Palette() {
+    if (packets) end = ReadPaletteChunk(in, check);
+  }
+  void ByteRun() {
+    if (packets) end = ReadByteRunChunk(in, check.width, check.height, check);
+  }
+  void FliCopy() {
+    if (packets) end = ReadFliCopyChunk(in, check.width, check.height, check);
+  }
   void DeltaFli() {
     if (firstFrame) what = kFirstFrameDelta;
-    else end = ReadDeltaFliChunk(in, check.height, check);
+    else if (packets) end = ReadDeltaFliChunk(in, check.height, check);
   }
   void DeltaFlc() {
     if (firstFrame) what = kFirstFrameDelta;
-    else end = ReadDeltaFlcChunk(in, check.height, check);
+    else if (packets) end = ReadDeltaFlcChunk(in, check.height, check);
   }
   void Black() { what = kNothing; }
   void PStamp() { what = kNothing; }
@@ -102,8 +110,8 @@ struct TCheckByType {
 
 class Walker {
  public:
-  Walker(const std::uint8_t* data, FlicReport& report)
-      : data_(data), r_(report) {}
+  Walker(const std::uint8_t* data, FlicReport& report, FlicCheckDepth depth)
+      : data_(data), r_(report), packets_(depth == FlicCheckDepth::Packets) {}
 
   void Run() {
     ReadHeader();
@@ -235,7 +243,7 @@ class Walker {
     TBufferReader in = data <= limit ? TBufferReader(data_ + data, limit - data)
                                      : TBufferReader(nullptr, 0);
     TCheck check{r_.width, r_.height, {}};
-    TCheckByType read{in, check, frame.number == 1};
+    TCheckByType read{in, check, frame.number == 1, packets_};
     DispatchChunk(chunk.type, read);
     switch (read.what) {
       case TCheckByType::kFirstFrameDelta:
@@ -347,14 +355,15 @@ class Walker {
 
   const std::uint8_t* data_;
   FlicReport& r_;
+  bool packets_;
 };
 
 }  // namespace
 
-FlicReport CheckFlicFile(const std::uint8_t* data, std::size_t size) {
+FlicReport CheckFlicFile(const std::uint8_t* data, std::size_t size, FlicCheckDepth depth) {
   FlicReport report;
   report.fileLength = static_cast<std::int64_t>(size);
-  Walker(data, report).Run();
+  Walker(data, report, depth).Run();
   return report;
 }
 

@@ -72,7 +72,13 @@ struct FlicReport : FlicHeader {
   bool Damaged() const { return !damage.empty(); }
 };
 
-ZOETRA_FLIC_API FlicReport CheckFlicFile(const std::uint8_t* data, std::size_t size);
+// How deep the walk looks: at the header, the frame records and the chunk
+// headers and types only (what a reader needs before its first frame, at
+// the cost of the records' number), or at every packet too.
+enum class FlicCheckDepth { Records, Packets };
+
+ZOETRA_FLIC_API FlicReport CheckFlicFile(const std::uint8_t* data, std::size_t size,
+                                         FlicCheckDepth depth = FlicCheckDepth::Packets);
 
 // One loop as play shows it: the header's frames times the delay play uses.
 ZOETRA_FLIC_API std::int64_t LoopMilliseconds(const FlicReport& report);

@@ -43,10 +43,14 @@ struct TDrawLines : TDrawSink {
 // few packets cost less drawn one by one, where the branches on them are
 // predicted.
 struct TDrawDelta : TDrawSink {
-  TDrawDelta(const PictureView& view, LineRange& drawn, TPacketLine::Buffer& buffer)
-      : TDrawSink(view, drawn), buffer_(buffer) {}
+  TDrawDelta(const PictureView& view, LineRange& drawn, TPacketLine::Buffer& buffer,
+             FlicGeometry geometry)
+      : TDrawSink(view, drawn, geometry.width), buffer_(buffer), flicHeight_(geometry.height) {}
 
-  bool Lines(std::uint16_t /*first*/, std::uint16_t /*count*/) { return true; }
+  bool Lines(std::uint16_t first, std::uint16_t count) {
+    if (count != 0 && first + count > flicHeight_) Clip();
+    return true;
+  }
   void Lines(std::uint16_t /*count*/) {}
   TLine Line(std::int32_t y, std::int32_t /*packets*/) { return TDrawSink::Line(y); }
 
@@ -58,13 +62,14 @@ struct TDrawDelta : TDrawSink {
  private:
   static constexpr std::int32_t kWholeLinePackets = 64;
   TPacketLine::Buffer& buffer_;
+  std::int32_t flicHeight_;
 };
 
 // DELTA_FLC's last pixel of an odd-width line.
 struct TDrawDeltaFlc : TDrawDelta {
   TDrawDeltaFlc(const PictureView& view, LineRange& drawn, TPacketLine::Buffer& buffer,
-                std::int32_t flicWidth)
-      : TDrawDelta(view, drawn, buffer), lastX_(flicWidth - 1) {}
+                FlicGeometry geometry)
+      : TDrawDelta(view, drawn, buffer, geometry), lastX_(geometry.width - 1) {}
 
   // After the line's packets. A row is as wide as the writable area, or
   // (outside it) 0.
@@ -81,10 +86,14 @@ struct TDrawDeltaFlc : TDrawDelta {
 struct TStoreColours {
   Palette& palette;
   int shift;
+  bool clipped = false;
 
   void Packets(std::uint16_t) {}
   void Packet(std::uint16_t, std::uint16_t) {}
-  bool PastLastEntry() const { return true; }  // the colours that fit still land
+  bool PastLastEntry() {  // the colours that fit still land
+    clipped = true;
+    return true;
+  }
   void Colours(std::int32_t index, const std::uint8_t* rgb, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i, rgb += 3) {
       palette[static_cast<std::size_t>(index + i)] = {static_cast<std::uint8_t>(rgb[0] << shift),
@@ -94,51 +103,70 @@ struct TStoreColours {
   }
 };
 
+// What the chunk read, from where its reader stopped.
+void Tell(FlicChunkRead* read, const std::uint8_t* data, const TBufferReader& in, bool clipped) {
+  if (read == nullptr) return;
+  read->used = in.Position() - data;
+  read->clipped = clipped;
+}
+
 FlicIssue DecodePaletteChunk(const std::uint8_t* data, std::int64_t size, Palette& palette,
-                             int shift) {
+                             int shift, FlicChunkRead* read) {
   TBufferReader in(data, size);
   TStoreColours store{palette, shift};
-  return IssueOf(ReadPaletteChunk(in, store));
+  const FlicIssue issue = IssueOf(ReadPaletteChunk(in, store));
+  Tell(read, data, in, store.clipped);
+  return issue;
 }
 
 }  // namespace
 
 FlicIssue DecodeBRUNChunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
-                          const PictureView& picture, LineRange& drawn) {
+                          const PictureView& picture, LineRange& drawn, FlicChunkRead* read) {
   TBufferReader in(data, size);
-  TDrawSink draw(Clipped(picture, geometry), drawn);
-  return IssueOf(ReadByteRunChunk(in, geometry.width, geometry.height, draw));
+  TDrawSink draw(Clipped(picture, geometry), drawn, geometry.width);
+  const FlicIssue issue = IssueOf(ReadByteRunChunk(in, geometry.width, geometry.height, draw));
+  Tell(read, data, in, draw.Clipped());
+  return issue;
 }
 
 FlicIssue DecodeCopyChunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
-                          const PictureView& picture, LineRange& drawn) {
+                          const PictureView& picture, LineRange& drawn, FlicChunkRead* read) {
   TBufferReader in(data, size);
-  TDrawLines draw(Clipped(picture, geometry), drawn);
-  return IssueOf(ReadFliCopyChunk(in, geometry.width, geometry.height, draw));
+  TDrawLines draw(Clipped(picture, geometry), drawn, geometry.width);
+  const FlicIssue issue = IssueOf(ReadFliCopyChunk(in, geometry.width, geometry.height, draw));
+  Tell(read, data, in, draw.Clipped());
+  return issue;
 }
 
 FlicIssue DecodeLCChunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
-                        const PictureView& picture, LineRange& drawn) {
+                        const PictureView& picture, LineRange& drawn, FlicChunkRead* read) {
   TBufferReader in(data, size);
   TPacketLine::Buffer buffer;
-  TDrawDelta draw(Clipped(picture, geometry), drawn, buffer);
-  return IssueOf(ReadDeltaFliChunk(in, geometry.height, draw));
+  TDrawDelta draw(Clipped(picture, geometry), drawn, buffer, geometry);
+  const FlicIssue issue = IssueOf(ReadDeltaFliChunk(in, geometry.height, draw));
+  Tell(read, data, in, draw.Clipped());
+  return issue;
 }
 
 FlicIssue DecodeSS2Chunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
-                         const PictureView& picture, LineRange& drawn) {
+                         const PictureView& picture, LineRange& drawn, FlicChunkRead* read) {
   TBufferReader in(data, size);
   TPacketLine::Buffer buffer;
-  TDrawDeltaFlc draw(Clipped(picture, geometry), drawn, buffer, geometry.width);
-  return IssueOf(ReadDeltaFlcChunk(in, geometry.height, draw));
+  TDrawDeltaFlc draw(Clipped(picture, geometry), drawn, buffer, geometry);
+  const FlicIssue issue = IssueOf(ReadDeltaFlcChunk(in, geometry.height, draw));
+  Tell(read, data, in, draw.Clipped());
+  return issue;
 }
 
-FlicIssue DecodePalette256(const std::uint8_t* data, std::int64_t size, Palette& palette) {
-  return DecodePaletteChunk(data, size, palette, 0);
+FlicIssue DecodePalette256(const std::uint8_t* data, std::int64_t size, Palette& palette,
+                           FlicChunkRead* read) {
+  return DecodePaletteChunk(data, size, palette, 0, read);
 }
 
-FlicIssue DecodePalette(const std::uint8_t* data, std::int64_t size, Palette& palette) {
-  return DecodePaletteChunk(data, size, palette, 2);
+FlicIssue DecodePalette(const std::uint8_t* data, std::int64_t size, Palette& palette,
+                        FlicChunkRead* read) {
+  return DecodePaletteChunk(data, size, palette, 2, read);
 }
 
 void ClearPicture(const PictureView& picture, const LineRange& lines) {
@@ -162,6 +190,13 @@ void FlicDecoder::Meet(FlicIssue issue) {
   if (issue == FlicIssue::None) return;
   last_ = issue;
   frame_.issue = issue;
+  frame_.damaged = true;
+}
+
+// A chunk whose data ran on past its own bytes, or that drew past the
+// picture's edges.
+void FlicDecoder::Read(const FlicChunkRead& read) {
+  if (read.clipped || chunkData_ + read.used > chunkEnd_) frame_.damaged = true;
 }
 
 void FlicDecoder::Drew(const LineRange& lines) {
@@ -206,15 +241,17 @@ ZOETRA_FLIC_INLINE bool FlicDecoder::TakeNextChunk() {
     return false;
   }
   chunkData_ = nextChunk_ + FlicChunkHeaderSize;
-  nextChunk_ = ClampOffset(std::int64_t{nextChunk_} + chunk_.size);
+  nextChunk_ = chunkEnd_ = ClampOffset(std::int64_t{nextChunk_} + chunk_.size);
   return true;
 }
 
 template <auto Decode>
 void FlicDecoder::ApplyImage(const PictureView& picture) {
   LineRange drawn;
+  FlicChunkRead read;
   Meet(Decode(file_ + chunkData_, size_ - chunkData_, {header_.width, header_.height}, picture,
-              drawn));
+              drawn, &read));
+  Read(read);
   Drew(drawn);
 }
 
@@ -235,8 +272,10 @@ ZOETRA_FLIC_INLINE void FlicDecoder::Apply(const PictureView& picture) {
     case FlicChunk::Color64: {
       const std::uint8_t* data = file_ + chunkData_;
       const std::int64_t size = size_ - chunkData_;
-      Meet(chunk_.type == FlicChunk::Color256 ? DecodePalette256(data, size, palette_)
-                                              : DecodePalette(data, size, palette_));
+      FlicChunkRead read;
+      Meet(chunk_.type == FlicChunk::Color256 ? DecodePalette256(data, size, palette_, &read)
+                                              : DecodePalette(data, size, palette_, &read));
+      Read(read);
       frame_.paletteChanged = true;
       return;
     }
@@ -268,6 +307,12 @@ const FlicFrameInfo& FlicDecoder::DecodeFrame(const PictureView& picture) {
   GetNextFrameHeader();
   while (TakeNextChunk()) Apply(picture);
   return frame_;
+}
+
+void FlicDecoder::Cut(std::int64_t size) {
+  if (size < size_) size_ = static_cast<std::int32_t>(std::max<std::int64_t>(size, 0));
+  chunksLeft_ = 0;
+  Meet(FlicIssue::Damaged);
 }
 
 void FlicDecoder::Rewind(const PictureView& picture) {

@@ -39,34 +39,45 @@ struct FlicGeometry {
   std::int32_t height = 0;
 };
 
+// What a chunk decoder met besides its issue: the bytes of its data it
+// read, and whether it clipped what it would draw past the picture's edges
+// (runs past a line's end, lines below the picture, colours past entry
+// 255). The checking pass names both as damage: data that runs on past its
+// chunk's own bytes, and drawing outside the picture.
+struct FlicChunkRead {
+  std::int64_t used = 0;
+  bool clipped = false;
+};
+
 // The chunk decoders. Each reads one chunk's data, from `data` on, where
 // `size` bytes of the file are left (a chunk's data may run on into the
 // bytes after it, as readers of the format have always read it), draws into
 // `picture` clipped to it and to the header's picture, and adds the lines
 // it drew to `drawn`. Damaged: the data ended before the chunk's counts did;
 // what was drawn before stays. Runs past a line's end are clipped, their
-// bytes still read; lines outside the picture end the chunk.
+// bytes still read; lines outside the picture end the chunk. `read`, when
+// given, says what else it met.
 ZOETRA_FLIC_API FlicIssue DecodeBRUNChunk(const std::uint8_t* data, std::int64_t size,
                                           FlicGeometry geometry, const PictureView& picture,
-                                          LineRange& drawn);
+                                          LineRange& drawn, FlicChunkRead* read = nullptr);
 ZOETRA_FLIC_API FlicIssue DecodeCopyChunk(const std::uint8_t* data, std::int64_t size,
                                           FlicGeometry geometry, const PictureView& picture,
-                                          LineRange& drawn);
+                                          LineRange& drawn, FlicChunkRead* read = nullptr);
 // DELTA_FLI: byte packets over one block of consecutive lines.
 ZOETRA_FLIC_API FlicIssue DecodeLCChunk(const std::uint8_t* data, std::int64_t size,
                                         FlicGeometry geometry, const PictureView& picture,
-                                        LineRange& drawn);
+                                        LineRange& drawn, FlicChunkRead* read = nullptr);
 // DELTA_FLC: word packets, line skips and the last pixel of odd widths.
 ZOETRA_FLIC_API FlicIssue DecodeSS2Chunk(const std::uint8_t* data, std::int64_t size,
                                          FlicGeometry geometry, const PictureView& picture,
-                                         LineRange& drawn);
+                                         LineRange& drawn, FlicChunkRead* read = nullptr);
 // COLOR_256 and COLOR_64 (components 0-63, shifted left by 2 and cut to 8
 // bits) into palette. Damaged as above; colours that would pass entry 255
 // are dropped and end the chunk, without an issue.
 ZOETRA_FLIC_API FlicIssue DecodePalette256(const std::uint8_t* data, std::int64_t size,
-                                           Palette& palette);
+                                           Palette& palette, FlicChunkRead* read = nullptr);
 ZOETRA_FLIC_API FlicIssue DecodePalette(const std::uint8_t* data, std::int64_t size,
-                                        Palette& palette);
+                                        Palette& palette, FlicChunkRead* read = nullptr);
 // BLACK: lines `lines` of the picture (whole rows of |stride| bytes) become
 // colour 0.
 ZOETRA_FLIC_API void ClearPicture(const PictureView& picture, const LineRange& lines);
@@ -81,8 +92,13 @@ struct FlicFrameInfo {
   // below its own header's.
   bool wraps = false;
   bool ring = false;
-  // The issue it met last, and whether it met any.
+  // The issue it met last.
   FlicIssue issue = FlicIssue::None;
+  // It met what the checking pass names as damage: an issue, or data that
+  // runs on past its chunk, or drawing it clipped at the picture's edges.
+  // A reader that skips the checking pass says the damage when a frame
+  // first meets it, in the pass's words.
+  bool damaged = false;
 };
 
 // Decodes the frames of a file's bytes. Frame 1 is the record at the
@@ -144,6 +160,11 @@ class ZOETRA_FLIC_API FlicDecoder {
   // True until frame 1 is begun (after construction and Rewind).
   bool AtFirstFrame() const { return next_ == kFirst; }
 
+  // The file holds only its first size bytes from now on (it was cut while
+  // read): nothing past them is read again. The frame under way when the
+  // cut was found is over.
+  void Cut(std::int64_t size);
+
   // Back to before frame 1: what the decoder drew into picture since the
   // last clear becomes 0 again, and the next frame decoded is frame 1. The
   // colours stay as they are.
@@ -154,6 +175,7 @@ class ZOETRA_FLIC_API FlicDecoder {
   bool TakeNextChunk();
   void Apply(const PictureView& picture);
   void Meet(FlicIssue issue);
+  void Read(const FlicChunkRead& read);
   void Drew(const LineRange& lines);
   template <auto Decode>
   void ApplyImage(const PictureView& picture);
@@ -172,6 +194,7 @@ class ZOETRA_FLIC_API FlicDecoder {
   std::int32_t nextChunk_ = 0;
   FlicChunkHeader chunk_;
   std::int32_t chunkData_ = 0;
+  std::int32_t chunkEnd_ = 0;
   FlicFrameInfo frame_;
   FlicIssue last_ = FlicIssue::None;
   // The lines drawn since the last clear: all that may hold anything but 0.

@@ -70,14 +70,17 @@ class TPixelTarget {
 // handed out is the highest and the latest the lowest; the sink adds them
 // to `drawn` when it goes. The geometry is the sink's own copy: a local of
 // the chunk's loop, kept in registers, where a view's fields would be
-// reloaded after pixel stores.
+// reloaded after pixel stores. What it clips of what the chunk would draw
+// past the picture's edges (flicWidth wide: the header's picture), it
+// notes in Clipped(): the checking pass names that as damage.
 class TDrawSink {
  public:
-  TDrawSink(const PictureView& view, LineRange& drawn)
+  TDrawSink(const PictureView& view, LineRange& drawn, std::int32_t flicWidth)
       : pixels_(view.Holds() ? view.pixels : nullptr),
         stride_(view.stride),
         width_(pixels_ ? view.width : 0),
         lines_(pixels_ ? view.height : 0),
+        flicWidth_(flicWidth),
         drawn_(drawn) {}
   ~TDrawSink() {
     if (first_ >= 0) drawn_.Take(first_, last_);
@@ -104,18 +107,28 @@ class TDrawSink {
     last_ = y;
     return {{pixels_ + static_cast<std::ptrdiff_t>(y) * stride_, width_}};
   }
-  bool LineEnd(std::int32_t /*y*/, std::int32_t /*x*/) const { return true; }
-  void LineBelow(std::int32_t /*y*/) const {}
+  bool LineEnd(std::int32_t /*y*/, std::int32_t x) {
+    if (x > flicWidth_) [[unlikely]] clipped_ = true;
+    return true;
+  }
+  void PacketsEnd(std::int32_t /*y*/, std::int32_t x) {
+    if (x > flicWidth_) [[unlikely]] clipped_ = true;
+  }
+  void LineBelow(std::int32_t /*y*/) { clipped_ = true; }
+  bool Clipped() const { return clipped_; }
 
  protected:
   // Width of the writable area (0 when the view holds nothing).
   std::int32_t Width() const { return width_; }
+  void Clip() { clipped_ = true; }
 
  private:
   std::uint8_t* pixels_;
   std::ptrdiff_t stride_;
   std::int32_t width_;
   std::int32_t lines_;
+  std::int32_t flicWidth_;
+  bool clipped_ = false;
   LineRange& drawn_;
   std::int32_t first_ = -1;
   std::int32_t last_ = -1;

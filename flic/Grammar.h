@@ -23,10 +23,12 @@
 //   FLI_COPY:  Line(y, bytes) for each whole line.
 //   DELTA_FLI: Lines(first, count) (false stops); line = Line(y, packets);
 //              line.Literal, line.Run, and line.PacketEnd(y, x) after each
-//              packet that draws (false stops).
+//              packet that draws (false stops); PacketsEnd(y, x) after the
+//              line's packets, x where the last one ended.
 //   DELTA_FLC: Lines(count); line = Line(y, packets); line.Literal,
 //              line.RunPairs(x, first, second, pairs), line.PacketEnd,
-//              LastPixel(line, value) after a line whose opcodes gave one,
+//              PacketsEnd, LastPixel(line, value) after a line whose opcodes
+//              gave one,
 //              and LineBelow(y) when a line (after line skips) lies below
 //              the picture, which ends the chunk.
 #pragma once
@@ -134,8 +136,9 @@ bool Missing(const std::uint8_t* bytes) {
 // repeated -count times. A unit is a byte (DELTA_FLI) or a word of two
 // pixels, the low byte on the left (DELTA_FLC).
 template <int Unit, class Reader, class Line>
-TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Line& line) {
-  std::int32_t x = 0;
+TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Line& line,
+                         std::int32_t& x) {
+  x = 0;
   for (std::int32_t p = packets; p > 0; --p) {
     const std::uint8_t* header = in.Bytes(2);
     if (Missing<Reader>(header)) return TGrammarEnd::DataEnds;
@@ -170,7 +173,8 @@ TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Line&
 // packets end. The position and the line are locals: stores of pixels may
 // alias anything reached through a pointer.
 template <int Unit, class Line>
-const std::uint8_t* WholeDeltaPackets(const std::uint8_t* at, std::int32_t packets, Line line) {
+const std::uint8_t* WholeDeltaPackets(const std::uint8_t* at, std::int32_t packets, Line line,
+                                      std::int32_t& xEnd) {
   std::ptrdiff_t x = 0;
   for (std::int32_t p = packets; p > 0; --p) {
     const std::uint8_t* header = at;
@@ -186,6 +190,7 @@ const std::uint8_t* WholeDeltaPackets(const std::uint8_t* at, std::int32_t packe
     x += n;
   }
   line.End();
+  xEnd = static_cast<std::int32_t>(x);
   return at;
 }
 
@@ -207,20 +212,25 @@ template <int Unit, class Sink, class Line>
 TGrammarEnd ReadDeltaPackets(TBufferReader& in, std::int32_t y, std::int32_t packets,
                              Sink& sink, Line& line) {
   constexpr std::int64_t kLongestPacket = 2 + 127 * Unit;
+  std::int32_t x = 0;
+  TGrammarEnd end = TGrammarEnd::Done;
   if (in.Holds(std::int64_t{packets} * kLongestPacket)) {
     const std::uint8_t* at = in.Position();
     if constexpr (TakesWholeLines<Sink, Line>) {
       if (auto whole = sink.WholeLine(line, packets)) [[unlikely]] {
-        in.MoveTo(WholeDeltaPackets<Unit>(at, packets, *whole));
+        in.MoveTo(WholeDeltaPackets<Unit>(at, packets, *whole, x));
+        sink.PacketsEnd(y, x);
         return TGrammarEnd::Done;
       }
     }
     TTrustedReader trusted(at);
-    const TGrammarEnd end = DeltaPackets<Unit>(trusted, y, packets, line);
+    end = DeltaPackets<Unit>(trusted, y, packets, line, x);
     in.MoveTo(trusted.Position());
-    return end;
+  } else {
+    end = DeltaPackets<Unit>(in, y, packets, line, x);
   }
-  return DeltaPackets<Unit>(in, y, packets, line);
+  if (end == TGrammarEnd::Done) sink.PacketsEnd(y, x);
+  return end;
 }
 
 // DELTA_FLI: the first changed line, a count of lines that follow one after

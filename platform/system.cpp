@@ -2,7 +2,11 @@
 #include "platform/system.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -10,6 +14,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,13 +145,154 @@ std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
   return total;
 }
 
+namespace {
+
+std::shared_ptr<const std::uint8_t> Shared(std::unique_ptr<std::uint8_t[]> bytes) {
+  return std::shared_ptr<const std::uint8_t>(bytes.release(), std::default_delete<std::uint8_t[]>());
+}
+
+// The mapped blocks, for the SIGBUS handler to tell its faults from any
+// other: slots of [begin, end) that it reads without a lock (a slot is in
+// use while begin is not 0; end is stored first).
+struct MappedRange {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+};
+constexpr std::size_t kMappedRanges = 256;
+std::array<MappedRange, kMappedRanges> g_mapped;
+std::mutex g_mapped_mutex;
+
+bool InMappedBlock(std::uintptr_t address) {
+  for (const MappedRange& range : g_mapped) {
+    const std::uintptr_t begin = range.begin.load(std::memory_order_acquire);
+    if (begin != 0 && address >= begin && address < range.end.load(std::memory_order_relaxed))
+      return true;
+  }
+  return false;
+}
+
+// Where a fault in GuardedRead's work goes back to.
+thread_local sigjmp_buf* t_guard = nullptr;
+struct sigaction g_previous_sigbus;
+
+void OnSigbus(int signal, siginfo_t* info, void* context) {
+  if (t_guard && InMappedBlock(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+    siglongjmp(*t_guard, 1);
+  }
+  // Not ours: as SIGBUS was handled before. A default disposition comes
+  // back, and the faulting read, run again, meets it.
+  if (g_previous_sigbus.sa_flags & SA_SIGINFO) {
+    g_previous_sigbus.sa_sigaction(signal, info, context);
+  } else if (g_previous_sigbus.sa_handler != SIG_DFL && g_previous_sigbus.sa_handler != SIG_IGN) {
+    g_previous_sigbus.sa_handler(signal);
+  } else {
+    ::signal(SIGBUS, SIG_DFL);
+  }
+}
+
+void InstallSigbusHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnSigbus;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &g_previous_sigbus);
+  });
+}
+
+}  // namespace
+
+// A regular file's pages mapped read-only, its descriptor kept to tell how
+// much of it is left.
+class TMappedFile {
+ public:
+  TMappedFile(int fd, void* address, std::int64_t length)
+      : fd_(fd), address_(address), length_(length) {
+    std::lock_guard lock(g_mapped_mutex);
+    for (MappedRange& range : g_mapped) {
+      if (range.begin.load(std::memory_order_relaxed) != 0) continue;
+      range.end.store(reinterpret_cast<std::uintptr_t>(address) + static_cast<std::uintptr_t>(length),
+                      std::memory_order_relaxed);
+      range.begin.store(reinterpret_cast<std::uintptr_t>(address), std::memory_order_release);
+      range_ = &range;
+      break;
+    }
+  }
+  ~TMappedFile() {
+    if (range_) {
+      std::lock_guard lock(g_mapped_mutex);
+      range_->begin.store(0, std::memory_order_release);
+    }
+    ::munmap(address_, static_cast<std::size_t>(length_));
+    ::close(fd_);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  // False when every slot is taken: the block is then read instead.
+  bool Guarded() const { return range_ != nullptr; }
+  std::int64_t Left() const {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return 0;
+    return std::clamp<std::int64_t>(info.st_size, 0, length_);
+  }
+
+ private:
+  int fd_;
+  void* address_;
+  std::int64_t length_;
+  MappedRange* range_ = nullptr;
+};
+
+std::int64_t TFileBlock::StillHeld() const { return mapping ? mapping->Left() : size; }
+
+bool GuardedRead(void (*work)(void*), void* context) {
+  sigjmp_buf* const outer = t_guard;
+  sigjmp_buf here;
+  if (sigsetjmp(here, 1) != 0) {
+    t_guard = outer;
+    return false;
+  }
+  t_guard = &here;
+  work(context);
+  t_guard = outer;
+  return true;
+}
+
 TFileBlock TFileStream::ReadBlock(std::int64_t limit) {
   limit = std::max<std::int64_t>(limit, 0);
   if (stream_) return ReadStreamBlock(limit);
   const std::int64_t length = std::clamp<std::int64_t>(Size() - position_, 0, limit);
-  TFileBlock block{NewBlock(length, file_name_), 0};
-  block.size = ReadAt(block.bytes.get(), length, position_);
+  std::unique_ptr<std::uint8_t[]> bytes = NewBlock(length, file_name_);
+  TFileBlock block;
+  block.size = ReadAt(bytes.get(), length, position_);
+  block.bytes = Shared(std::move(bytes));
   position_ += block.size;
+  return block;
+}
+
+TFileBlock TFileStream::MapBlock(std::int64_t limit) {
+  if (stream_) return ReadBlock(limit);
+  position_ = 0;
+  const std::int64_t length = std::clamp<std::int64_t>(Size(), 0, std::max<std::int64_t>(limit, 0));
+  if (length == 0) return {};
+  InstallSigbusHandler();
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  void* address = fd < 0 ? MAP_FAILED
+                         : ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (address == MAP_FAILED) {
+    if (fd >= 0) ::close(fd);
+    return ReadBlock(limit);
+  }
+  auto mapping = std::make_shared<const TMappedFile>(fd, address, length);
+  if (!mapping->Guarded()) return ReadBlock(limit);
+  TFileBlock block;
+  block.size = length;
+  // The bytes live as long as the mapping does.
+  block.bytes = std::shared_ptr<const std::uint8_t>(mapping, static_cast<const std::uint8_t*>(address));
+  block.mapping = std::move(mapping);
+  position_ = length;
   return block;
 }
 
@@ -174,8 +320,8 @@ TFileBlock TFileStream::ReadStreamBlock(std::int64_t limit) {
   }
   spent_ = true;
 
-  TFileBlock block{NewBlock(total, file_name_), total};
-  std::uint8_t* out = block.bytes.get();
+  std::unique_ptr<std::uint8_t[]> whole = NewBlock(total, file_name_);
+  std::uint8_t* out = whole.get();
   if (kept > 0) std::memcpy(out, kept_.data() + position_, static_cast<std::size_t>(kept));
   out += kept;
   for (Piece& piece : pieces) {
@@ -184,6 +330,9 @@ TFileBlock TFileStream::ReadStreamBlock(std::int64_t limit) {
     piece.bytes.reset();
   }
   position_ += total;
+  TFileBlock block;
+  block.bytes = Shared(std::move(whole));
+  block.size = total;
   return block;
 }
 

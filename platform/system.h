@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/export.h"
@@ -36,11 +37,38 @@ ZOETRA_API bool FileExists(const std::string& name);
 
 constexpr unsigned fmOpenRead = 0x0000;
 
-// Bytes of a file read in one block (TFileStream::ReadBlock).
-struct TFileBlock {
-  std::unique_ptr<std::uint8_t[]> bytes;  // null when size is 0
+class TMappedFile;
+
+// Bytes of a file in one block: read into memory (TFileStream::ReadBlock),
+// or mapped (TFileStream::MapBlock). A mapped block's bytes are the file's
+// own pages: another program that cuts the file makes those past the cut
+// fault when read, so every read of them goes through GuardedRead, and
+// StillHeld says how many are left.
+struct ZOETRA_API TFileBlock {
+  std::shared_ptr<const std::uint8_t> bytes;  // null when size is 0
   std::int64_t size = 0;
+  std::shared_ptr<const TMappedFile> mapping;  // null for a block in memory
+
+  const std::uint8_t* data() const { return bytes.get(); }
+  bool Mapped() const { return mapping != nullptr; }
+  // The bytes of the block the file still has: size, or fewer for a mapped
+  // block whose file was cut.
+  std::int64_t StillHeld() const;
 };
+
+// Runs work, which reads a mapped block; when a read faults because the
+// file was cut (SIGBUS on one of the mapped blocks), work ends there and
+// GuardedRead returns false. Nothing else of the fault reaches the
+// program: a fault anywhere else goes on to what handled SIGBUS before.
+// Work must hold no lock and own nothing that it would leak, since it is
+// left at once: plain reads and writes of memory, as the decoders do.
+ZOETRA_API bool GuardedRead(void (*work)(void*), void* context);
+template <class Work>
+bool GuardedRead(Work&& work) {
+  using Plain = std::remove_reference_t<Work>;
+  return GuardedRead([](void* w) { (*static_cast<Plain*>(w))(); },
+                     const_cast<void*>(static_cast<const void*>(&work)));
+}
 
 // A stream on an open file. The constructor throws EFOpenError when the file
 // cannot be opened for reading (no permission, a directory, gone).
@@ -71,6 +99,11 @@ class ZOETRA_API TFileStream {
   // it. A stream's block grows as its bytes come. Memory that cannot be had
   // throws EOutOfMemory, a read error EReadError.
   TFileBlock ReadBlock(std::int64_t limit);
+  // The same bytes of a regular file from Position 0, mapped rather than
+  // copied: about a tenth of the time and no memory of the program's own.
+  // A stream, or a file the system will not map, is read as ReadBlock
+  // reads it.
+  TFileBlock MapBlock(std::int64_t limit);
   const std::string& FileName() const { return file_name_; }
 
  private:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flic/Check.h"
+#include "flic/Decode.h"
 #include "platform/system.h"
 
 class TZoetra;
@@ -103,22 +104,53 @@ class MemoryCopy {
   int fd_;
 };
 
-// A file read whole and walked.
+// A file held whole and walked.
 struct FlicFile {
   std::string path;    // as named (standard input as /dev/stdin)
   std::string source;  // what the control opens: path, or a copy in memory
-  platform::TFileBlock block;  // the bytes read
+  platform::TFileBlock block;  // the bytes: a regular file mapped, a stream read
   zoetra::flic::FlicReport report;
   std::shared_ptr<const void> copy;  // holds the copy open
 };
-// Reads and walks the file ("-": standard input). A file that is not a
-// regular file is read as the control reads it, once: the header, then to
-// its end or to the size the header claims; the control then opens a copy
-// of those bytes. A file that cannot be read or is no FLIC file at all
-// gives std::nullopt, after Fail (LoadFlic) or with *error set to what
-// Fail would say (ReadFlic).
-std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path);
-std::optional<FlicFile> ReadFlic(const std::string& path, std::string* error);
+// Maps or reads and walks the file ("-": standard input). A regular file is
+// mapped; one that is not is read as the control reads it, once: the
+// header, then to its end or to the size the header claims; the control
+// then opens a copy of those bytes. The walk goes as deep as `depth` says:
+// info's reads every packet, the commands that decode read the records
+// only and meet the rest as they decode (DamageWatch). A file that cannot
+// be read or is no FLIC file at all gives std::nullopt, after Fail
+// (LoadFlic) or with *error set to what Fail would say (ReadFlic).
+std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path,
+                                 zoetra::flic::FlicCheckDepth depth =
+                                     zoetra::flic::FlicCheckDepth::Records);
+std::optional<FlicFile> ReadFlic(const std::string& path, std::string* error,
+                                 zoetra::flic::FlicCheckDepth depth =
+                                     zoetra::flic::FlicCheckDepth::Packets);
+// The checking pass over a file's bytes, guarded when they are mapped (a
+// file cut meanwhile is checked as far as it is left).
+zoetra::flic::FlicReport CheckFile(const platform::TFileBlock& block,
+                                   zoetra::flic::FlicCheckDepth depth);
+
+// Says a file's damage once, in one warning line in info's words (its
+// first damage): at once when the walk of its records found some, else
+// when a decoded frame first meets it, whose damage the packet-level pass
+// then names. A command that decodes calls Frame after every frame.
+class DamageWatch {
+ public:
+  DamageWatch(const CommandSpec& cmd, const FlicFile& file) : cmd_(cmd), file_(file) {}
+  // Says what the walk of the records found; true when it said something.
+  bool Start();
+  void Frame(const zoetra::flic::FlicFrameInfo& info) {
+    if (info.damaged && !said_) Say();
+  }
+  bool Said() const { return said_; }
+
+ private:
+  void Say();
+  const CommandSpec& cmd_;
+  const FlicFile& file_;
+  bool said_ = false;
+};
 // The commands that show frames refuse a damaged file with its first
 // damage; false after Fail.
 bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file);

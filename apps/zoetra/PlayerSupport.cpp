@@ -97,7 +97,7 @@ PlaySession::PlaySession(const CommandSpec& cmd, TZoetra& player, const PlayOpti
 
 std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOptions& options,
                                            const std::string& path) {
-  const std::optional<FlicFile> file = LoadFlic(cmd, path);
+  const std::optional<FlicFile> file = LoadFlic(cmd, path, zoetra::flic::FlicCheckDepth::Packets);
   if (!file) return std::nullopt;
   const zoetra::flic::FlicReport& report = file->report;
   if (options.frames > report.frames) {

@@ -9,6 +9,7 @@
 #include "apps/zoetra/Commands.h"
 #include "flic/Format.h"
 #include "platform/controls.h"
+#include "platform/system.h"
 
 namespace zoetra::app {
 namespace {
@@ -19,16 +20,26 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
   const bool paint = args.Has("paint");
   const std::string path = InputPath(args.positional[0]);
 
-  // The control reads the file, and the report walks the control's copy:
-  // the file is held once. The form is declared before the control, so the
-  // control leaves it first.
+  // The control maps or reads the file, and the walk of its records goes
+  // over the control's bytes: the file is held once. Damage that only the
+  // packets hold is said after the frames that met it were timed, so the
+  // check costs the time nothing. The form is declared before the control,
+  // so the control leaves it first.
   std::unique_ptr<platform::TForm> form;
   TZoetra player(nullptr);
   if (!OpenInPlayer(cmd, player, path) || !CheckSurfaceHolds(cmd, player)) return kExitError;
-  const zoetra::flic::FlicReport report = zoetra::flic::CheckFlicFile(
-      player.FileData(), static_cast<std::size_t>(std::max(player.GetFileSize(), 0)));
+  const auto check = [&](zoetra::flic::FlicCheckDepth depth) {
+    zoetra::flic::FlicReport report;
+    platform::GuardedRead([&] {
+      report = zoetra::flic::CheckFlicFile(
+          player.FileData(), static_cast<std::size_t>(std::max(player.GetFileSize(), 0)), depth);
+    });
+    return report;
+  };
+  const zoetra::flic::FlicReport report = check(zoetra::flic::FlicCheckDepth::Records);
   if (!report.isFlic) return Fail(cmd, Quoted(path) + ": " + report.notFlic);
-  WarnIfDamaged(cmd, path, report);
+  bool said = report.Damaged();
+  if (said) WarnIfDamaged(cmd, path, check(zoetra::flic::FlicCheckDepth::Packets));
   if (paint) {
     if (!CheckFormSize(cmd, path, report.width, report.height)) return kExitError;
     form = std::make_unique<platform::TForm>(nullptr, report.width, report.height,
@@ -50,11 +61,14 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
     return kExitError;
   }
   const auto start = std::chrono::steady_clock::now();
+  bool met = false;
   for (std::int64_t i = 0; i < frames; ++i) {
     player.RenderNextFrame();
+    met |= player.GetFrameDamaged();
     if (paint) player.Paint();
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (met && !said) WarnIfDamaged(cmd, path, check(zoetra::flic::FlicCheckDepth::Packets));
   const double seconds = elapsed.count();
   const double fps = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
   Print("frames %lld seconds %.6f fps %.1f\n", static_cast<long long>(frames), seconds, fps);

@@ -327,10 +327,13 @@ class GifSink : public Sink {
 // and writes them in order. Returns the exit status, after Fail if need be.
 class Exporter {
  public:
-  Exporter(const CommandSpec& cmd, const Plan& plan, flic::FlicDecoder& decoder, Sink& sink)
+  Exporter(const CommandSpec& cmd, const Plan& plan, const FlicFile& file,
+           flic::FlicDecoder& decoder, DamageWatch& damage, Sink& sink)
       : cmd_(cmd),
         plan_(plan),
+        file_(file),
         decoder_(decoder),
+        damage_(damage),
         picture_(decoder.Width(), decoder.Height()),
         sink_(sink),
         pool_(static_cast<int>(plan.threads), Capacity(plan, decoder)),
@@ -339,7 +342,8 @@ class Exporter {
   int Run() {
     Picture previous;
     for (int frame = 1; frame <= plan_.range.last; ++frame) {
-      const flic::FlicFrameInfo info = decoder_.DecodeFrame(picture_.View());
+      const flic::FlicFrameInfo info = tools::DecodeFrom(file_.block, decoder_, picture_.View());
+      damage_.Frame(info);
       if (frame < plan_.range.first) continue;
       if (InterruptGuard::Interrupted()) return Interrupted();
       // A frame that drew no line and changed no colour is the one before,
@@ -411,7 +415,9 @@ class Exporter {
 
   const CommandSpec& cmd_;
   const Plan& plan_;
+  const FlicFile& file_;
   flic::FlicDecoder& decoder_;
+  DamageWatch& damage_;
   flic::Image picture_;
   Sink& sink_;
   tools::EncoderPool pool_;
@@ -432,23 +438,24 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   const flic::FlicReport& report = file->report;
   if (!CheckPictureFits(cmd, plan.path, report.width, report.height)) return kExitError;
   // The frames as a new control shows them: its colours to start from.
-  flic::FlicDecoder decoder(file->block.bytes.get(), report.end);
+  flic::FlicDecoder decoder(file->block.data(), report.end);
   decoder.SetPalette(tools::StartingPalette());
   const std::vector<std::string> targets = Targets(plan);
   if (!PrepareOutput(cmd, plan, targets)) return kExitError;
-  WarnIfDamaged(cmd, *file);  // after the refusals, so each is one line
+  DamageWatch damage(cmd, *file);
+  damage.Start();  // after the refusals, so each is one line
 
   // Ctrl-C stops the export between frames, leaving only whole files.
   InterruptGuard interruptGuard;
   try {
     if (!plan.gif) {
       PngSink sink(plan, targets);
-      return Exporter(cmd, plan, decoder, sink).Run();
+      return Exporter(cmd, plan, *file, decoder, damage, sink).Run();
     }
     GifSink sink(plan, decoder.PlaySpeed());
     std::string error;
     if (!sink.Create(&error)) return Fail(cmd, error);
-    return Exporter(cmd, plan, decoder, sink).Run();
+    return Exporter(cmd, plan, *file, decoder, damage, sink).Run();
   } catch (const std::bad_alloc&) {
     return Fail(cmd, PictureOutOfMemory(plan.path, report.width, report.height));
   }

@@ -14,16 +14,20 @@ int RunFrameMd5(const CommandSpec& cmd, const Arguments& args) {
   if (!file) return kExitError;
   const flic::FlicReport& report = file->report;
   if (!CheckPictureFits(cmd, file->path, report.width, report.height)) return kExitError;
-  WarnIfDamaged(cmd, *file);
+  DamageWatch damage(cmd, *file);
+  damage.Start();
   // The frames as a new control shows them: its colours to start from.
-  flic::FlicDecoder decoder(file->block.bytes.get(), report.end);
+  flic::FlicDecoder decoder(file->block.data(), report.end);
   decoder.SetPalette(tools::StartingPalette());
   try {
     // Printed as they come; a line that cannot be written ends the loop.
-    tools::DigestLoop(decoder, [](const tools::FrameDigest& digest) {
-      return Print("%d\t%s\t%s\n", digest.frame, digest.indexMd5.c_str(),
-                   digest.paletteMd5.c_str());
-    });
+    tools::DigestLoop(
+        decoder,
+        [](const tools::FrameDigest& digest) {
+          return Print("%d\t%s\t%s\n", digest.frame, digest.indexMd5.c_str(),
+                       digest.paletteMd5.c_str());
+        },
+        &file->block, [&](const flic::FlicFrameInfo& info) { damage.Frame(info); });
   } catch (const std::bad_alloc&) {
     return Fail(cmd, PictureOutOfMemory(file->path, report.width, report.height));
   }

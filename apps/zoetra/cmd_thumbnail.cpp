@@ -202,7 +202,8 @@ int Thumbnail(const CommandSpec& cmd, const Arguments& args) {
   Request request;
   if (!ReadRequest(cmd, args, &request)) return kExitError;
   if (!tools::PngAvailable()) return Fail(cmd, "this build cannot write PNG files (libpng was not found)");
-  const std::optional<FlicFile> file = LoadFlic(cmd, request.file);
+  // A thumbnail's pictures are small: the whole check says all damage.
+  const std::optional<FlicFile> file = LoadFlic(cmd, request.file, flic::FlicCheckDepth::Packets);
   if (!file) return kExitError;
   const std::int64_t pixels = std::int64_t{file->report.width} * file->report.height;
   const std::string size = std::to_string(file->report.width) + " x " + std::to_string(file->report.height);
@@ -212,10 +213,16 @@ int Thumbnail(const CommandSpec& cmd, const Arguments& args) {
   }
   std::string error;
   Choice choice;
-  if (!Choose(std::span(file->block.bytes.get(), static_cast<std::size_t>(file->block.size)),
-              &choice, &error)) {
-    return Fail(cmd, Quoted(file->path) + ": " + error);
+  bool chosen = false;
+  const auto choose = [&] {
+    chosen = Choose(std::span(file->block.data(), static_cast<std::size_t>(file->block.size)),
+                    &choice, &error);
+  };
+  // A mapped file cut meanwhile is no picture to be had.
+  if (file->block.Mapped() ? !platform::GuardedRead(choose) : (choose(), false)) {
+    return Fail(cmd, Quoted(file->path) + ": the file was cut while it was read");
   }
+  if (!chosen) return Fail(cmd, Quoted(file->path) + ": " + error);
   WarnIfDamaged(cmd, *file);  // after the refusals, so each is one line
   RgbPicture shown;
   if (!Fit(&choice, static_cast<int>(request.size), &shown)) {

@@ -208,13 +208,39 @@ bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
   return true;
 }
 
-std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error) {
+zoetra::flic::FlicReport CheckFile(const platform::TFileBlock& block,
+                                   zoetra::flic::FlicCheckDepth depth) {
+  zoetra::flic::FlicReport report;
+  const auto check = [&](std::int64_t size) {
+    report = zoetra::flic::CheckFlicFile(block.data(), static_cast<std::size_t>(size), depth);
+  };
+  if (!block.Mapped()) {
+    check(block.size);
+  } else if (!platform::GuardedRead([&] { check(block.size); })) {
+    platform::GuardedRead([&] { check(block.StillHeld()); });
+  }
+  return report;
+}
+
+bool DamageWatch::Start() {
+  if (file_.report.Damaged()) Say();
+  return said_;
+}
+
+void DamageWatch::Say() {
+  said_ = true;
+  const zoetra::flic::FlicReport report = CheckFile(file_.block, zoetra::flic::FlicCheckDepth::Packets);
+  if (report.Damaged()) WarnIfDamaged(cmd_, file_.path, report);
+}
+
+std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error,
+                                 zoetra::flic::FlicCheckDepth depth) {
   FlicFile file;
   file.path = InputPath(name);
   file.source = file.path;
   try {
     platform::TFileStream stream(file.path, platform::fmOpenRead);
-    file.block = ReadFlicBytes(stream);
+    file.block = stream.IsStream() ? ReadFlicBytes(stream) : stream.MapBlock(INT64_MAX);
     if (stream.IsStream()) {
       auto copy = std::make_shared<const MemoryCopy>(
           file.path, file.block.bytes.get(), static_cast<std::size_t>(file.block.size));
@@ -228,7 +254,7 @@ std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error) {
     *error = e.what();
     return std::nullopt;
   }
-  file.report = zoetra::flic::CheckFlicFile(file.block.bytes.get(), static_cast<std::size_t>(file.block.size));
+  file.report = CheckFile(file.block, depth);
   if (!file.report.isFlic) {
     *error = Quoted(file.path) + ": " + file.report.notFlic;
     return std::nullopt;
@@ -236,9 +262,10 @@ std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error) {
   return file;
 }
 
-std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path) {
+std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path,
+                                 zoetra::flic::FlicCheckDepth depth) {
   std::string error;
-  std::optional<FlicFile> file = ReadFlic(path, &error);
+  std::optional<FlicFile> file = ReadFlic(path, &error, depth);
   if (!file) Fail(cmd, error);
   return file;
 }

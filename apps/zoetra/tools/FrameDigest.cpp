@@ -90,7 +90,16 @@ FrameDigest TFrameDigester::Take(const flic::Image& picture, const flic::Palette
 // Once the frames repeat (FlicRepeatWatch), each is the digest of the
 // frame a period before it, and nothing more is decoded: a file that
 // claims 65535 frames costs about two rounds of its records.
-void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const FrameDigest&)>& each) {
+const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
+                                      flic::FlicDecoder& decoder, const flic::PictureView& picture) {
+  if (!block.Mapped()) return decoder.DecodeFrame(picture);
+  if (!platform::GuardedRead([&] { decoder.DecodeFrame(picture); })) decoder.Cut(block.StillHeld());
+  return decoder.Frame();
+}
+
+void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const FrameDigest&)>& each,
+                const platform::TFileBlock* block,
+                const std::function<void(const flic::FlicFrameInfo&)>& seen) {
   flic::Image picture(decoder.Width(), decoder.Height());
   TFrameDigester digester;
   flic::FlicRepeatWatch watch;
@@ -103,7 +112,9 @@ void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const Frame
       if (!each(digest)) return;
       continue;
     }
-    const flic::FlicFrameInfo& info = decoder.DecodeFrame(picture.View());
+    const flic::FlicFrameInfo& info =
+        block ? DecodeFrom(*block, decoder, picture.View()) : decoder.DecodeFrame(picture.View());
+    if (seen) seen(info);
     const FrameDigest digest = digester.Take(picture, decoder.GetPalette(), info, frame);
     watch.Saw(frame, info, picture, decoder.GetPalette());
     taken.push_back(digest);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flic/Decode.h"
+#include "platform/system.h"
 
 class TZoetra;
 struct TFlicPicture;
@@ -54,12 +55,21 @@ class TFrameDigester {
   std::string paletteMd5_;
 };
 
+// Decodes the next frame of decoder, whose bytes are block's, into
+// picture: a read of a mapped file that another program cut ends the frame
+// there, and the decoder holds only what is left (the frame met damage).
+const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
+                                      flic::FlicDecoder& decoder, const flic::PictureView& picture);
+
 // One loop: frame 1, then frames 2 to frames + 1 (the ring frame), decoded
 // into a picture of the header's size and handed to each in order; stops
 // early when each returns false. The decoder is new (before frame 1), its
-// colours those to start from.
+// colours those to start from; its bytes are block's when given, and seen
+// is told of every frame decoded.
 void DigestLoop(flic::FlicDecoder& decoder,
-                const std::function<bool(const FrameDigest&)>& each);
+                const std::function<bool(const FrameDigest&)>& each,
+                const platform::TFileBlock* block = nullptr,
+                const std::function<void(const flic::FlicFrameInfo&)>& seen = {});
 
 // Reads the file and digests one loop. Throws std::runtime_error naming
 // the file and the cause when it is no FLIC file or its picture cannot be
