@@ -1,4 +1,4 @@
-// The application object: the UI thread's identity and its loop.
+// The application object: the UI loop of a host.
 #include "platform/application.h"
 
 #include <cstring>
@@ -10,8 +10,6 @@
 namespace platform {
 namespace {
 
-// Constructed during static initialisation, on the main thread, which makes
-// that thread the UI thread.
 TApplication g_application;
 
 // A thread that hands over in a tight loop must not keep ProcessMessages
@@ -26,7 +24,9 @@ bool BackendIsHeadless(DisplayBackend* backend) {
 
 TApplication* const Application = &g_application;
 
-TApplication::TApplication() : main_thread_(std::this_thread::get_id()) {}
+TApplication::TApplication() = default;
+
+std::thread::id TApplication::MainThreadId() const { return internal::UIThreadId(); }
 
 void TApplication::ProcessMessages() {
   if (DisplayBackend* backend = CurrentDisplayBackend()) backend->PumpEvents(0);

@@ -22,10 +22,11 @@ class ZOETRA_API TApplication {
   void Run();
   void Terminate() { terminated_.store(true); }
   bool Terminated() const { return terminated_.load(); }
-  std::thread::id MainThreadId() const { return main_thread_; }
+  // The UI thread (threads.h, IsUIThread): the thread that ran the
+  // program's static initialisation, the main thread.
+  std::thread::id MainThreadId() const;
 
  private:
-  std::thread::id main_thread_;
   std::atomic<bool> terminated_{false};
 };
 

@@ -1,6 +1,8 @@
 // Seams between the stand-in's own source files; not for hosts.
 #pragma once
 
+#include <thread>
+
 #include "platform/export.h"
 #include "platform/types.h"
 
@@ -14,6 +16,9 @@ void NotifyUIWork();
 // announced since the last wait. (threads.cpp) Exported from a shared
 // build for the threads tests, which wait on it; hosts have no header for it.
 ZOETRA_API bool WaitForUIWork(int timeoutMs);
+// The UI thread: the thread that ran the static initialisation of the
+// stand-in (the main thread). (threads.cpp)
+std::thread::id UIThreadId();
 
 // Where a window DC of the window draws: its top-level window, the window's
 // rectangle in the top-level window's client coordinates (the DC's origin),
