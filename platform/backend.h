@@ -75,18 +75,4 @@ ZOETRA_API std::unique_ptr<DisplayBackend> SetDisplayBackend(
     std::unique_ptr<DisplayBackend> backend);
 ZOETRA_API DisplayBackend* CurrentDisplayBackend();
 
-// Paint nesting: the stand-in presents a top-level window when the
-// outermost paint of it ends (PresentRect, with what the paint drew).
-// Blits onto a window DC outside any paint present at once.
-class ZOETRA_API PaintScope {
- public:
-  explicit PaintScope(HWND window);
-  ~PaintScope();
-  PaintScope(const PaintScope&) = delete;
-  PaintScope& operator=(const PaintScope&) = delete;
-
- private:
-  HWND top_;
-};
-
 }  // namespace platform
