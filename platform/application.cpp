@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/backends/headless/Headless.h"
 #include "platform/internal.h"
 #include "platform/threads.h"
 
 namespace platform {
 namespace {
 
+// Constructed during static initialisation: it puts the headless back-end
+// in place before main runs.
 TApplication g_application;
 
 // A thread that hands over in a tight loop must not keep ProcessMessages
@@ -24,7 +27,10 @@ bool BackendIsHeadless(DisplayBackend* backend) {
 
 TApplication* const Application = &g_application;
 
-TApplication::TApplication() = default;
+// A back-end installed before (by another static initialiser) stays.
+TApplication::TApplication() {
+  if (!CurrentDisplayBackend()) SetDisplayBackend(CreateHeadlessBackend());
+}
 
 std::thread::id TApplication::MainThreadId() const { return internal::UIThreadId(); }
 

@@ -10,6 +10,8 @@ namespace platform {
 
 class ZOETRA_API TApplication {
  public:
+  // Installs the headless display back-end (backends/headless) unless one
+  // is installed already: what every program starts on.
   TApplication();
   // Runs what is pending on the UI thread and returns: the back-end's input
   // and window events, the hand-overs of threads (CheckSynchronize) and the

@@ -1,4 +1,6 @@
-// The current display back-end.
+// The current display back-end: a slot that starts empty. Which back-end
+// fills it is not the stand-in's business (the application object puts the
+// headless one there at start-up, a program that wants windows its own).
 //
 // The back-end pointer is read from any thread (NotifyUIWork wakes it), so
 // it is atomic; set the back-end before starting threads, as a replaced one
@@ -9,7 +11,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/backends/headless/Headless.h"
 #include "platform/internal.h"
 
 namespace platform {
@@ -31,7 +32,6 @@ BackendSlot& Slot() {
 std::unique_ptr<DisplayBackend> SetDisplayBackend(
     std::unique_ptr<DisplayBackend> backend) {
   BackendSlot& slot = Slot();
-  if (!backend) backend = CreateHeadlessBackend();
   std::lock_guard lock(slot.mutex);
   std::unique_ptr<DisplayBackend> previous = std::move(slot.owned);
   slot.owned = std::move(backend);
@@ -40,15 +40,7 @@ std::unique_ptr<DisplayBackend> SetDisplayBackend(
 }
 
 DisplayBackend* CurrentDisplayBackend() {
-  BackendSlot& slot = Slot();
-  if (DisplayBackend* backend = slot.current.load(std::memory_order_acquire))
-    return backend;
-  std::lock_guard lock(slot.mutex);
-  if (!slot.owned) {
-    slot.owned = CreateHeadlessBackend();
-    slot.current.store(slot.owned.get(), std::memory_order_release);
-  }
-  return slot.owned.get();
+  return Slot().current.load(std::memory_order_acquire);
 }
 
 void DisplayBackend::PaintInvalidatedForms() { internal::PaintInvalidatedForms(); }
