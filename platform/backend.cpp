@@ -46,3 +46,16 @@ DisplayBackend* CurrentDisplayBackend() {
 void DisplayBackend::PaintInvalidatedForms() { internal::PaintInvalidatedForms(); }
 
 }  // namespace platform
+
+// The display and sound back-ends are never shut down: they live as long as
+// the process (SDL_Quit at exit would not help, it unloads the libraries
+// behind SDL and so leaves more behind). D-Bus, which SDL's video and audio
+// threads use, keeps buffers that leak checkers cannot see it still holds.
+// Here, in the object every program with windows links (whether it links
+// the SDL back-ends or loads them as a module), so there is one definition.
+// Weak: a program's own suppressions win. The sanitizer runtime looks the
+// hook up by name, so it keeps default visibility.
+extern "C" __attribute__((weak, visibility("default"))) const char*
+__lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}

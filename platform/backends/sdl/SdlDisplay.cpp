@@ -518,15 +518,3 @@ SDL_Window* SdlWindowOf(HWND topLevel) {
 }
 
 }  // namespace platform
-
-// SDL is never shut down (the back-end lives as long as the process), and
-// D-Bus, which SDL's video and audio threads use, keeps buffers that leak
-// checkers cannot see it still holds. (SDL_Quit at exit would not help: it
-// unloads the libraries behind it and so leaves more behind.) Weak: the
-// stand-in's loader of this module says the same (SdlLoader.cpp). The
-// sanitizer runtime looks the hook up by name, so it keeps default
-// visibility.
-extern "C" __attribute__((weak, visibility("default"))) const char*
-__lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
