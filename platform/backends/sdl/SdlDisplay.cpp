@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backends/InputRouter.h"
 #include "platform/controls.h"
 #include "platform/dib.h"
 #include "platform/windows.h"
@@ -73,36 +74,20 @@ TShiftState ShiftOf(Uint16 mods) {
   return shift;
 }
 
-bool MouseButtonOf(Uint8 sdlButton, TMouseButton* button, TShiftFlag* flag) {
+bool MouseButtonOf(Uint8 sdlButton, TMouseButton* button) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT:
       *button = TMouseButton::mbLeft;
-      *flag = ssLeft;
       return true;
     case SDL_BUTTON_RIGHT:
       *button = TMouseButton::mbRight;
-      *flag = ssRight;
       return true;
     case SDL_BUTTON_MIDDLE:
       *button = TMouseButton::mbMiddle;
-      *flag = ssMiddle;
       return true;
     default:
       return false;
   }
-}
-
-// The control if the form of `top` still holds it.
-TControl* LiveControl(HWND top, TControl* control) {
-  TForm* form = FindForm(top);
-  if (!form || !control) return nullptr;
-  const auto& controls = form->Controls();
-  return std::find(controls.begin(), controls.end(), control) != controls.end() ? control : nullptr;
-}
-
-bool Inside(const TControl* c, int x, int y) {
-  return x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() &&
-         y < c->Top() + c->Height();
 }
 
 bool HasValue(const char* text) { return text && *text; }
@@ -138,7 +123,7 @@ class SdlDisplay final : public DisplayBackend {
     if (it == windows_.end()) return;
     SDL_DestroyWindow(it->window);
     windows_.erase(it);
-    if (mouse_.top == top) mouse_ = {};
+    pointer_.Forget(top);
   }
 
   void WindowShown(HWND top, bool visible) override {
@@ -278,16 +263,6 @@ class SdlDisplay final : public DisplayBackend {
     entry->presentedHeight = screen->h;
   }
 
-  // The pointer's state: which buttons are down, the control that took the
-  // first press (it gets every move and release until all are up), and the
-  // control a left press may turn into a Click.
-  struct MouseState {
-    HWND top;
-    TControl* capture = nullptr;
-    TControl* clicked = nullptr;
-    TShiftState buttons = 0;
-  };
-
   HWND TopOfWindowId(Uint32 id) const {
     SDL_Window* window = SDL_GetWindowFromID(id);
     if (!window) return HWND{};
@@ -365,73 +340,21 @@ class SdlDisplay final : public DisplayBackend {
     }
   }
 
-  // Where a pointer event goes: the captured control, else the control
-  // under the pointer.
-  TControl* Target(HWND top, int x, int y) {
-    if (mouse_.top == top) {
-      if (TControl* captured = LiveControl(top, mouse_.capture)) return captured;
-    }
-    TForm* form = FindForm(top);
-    return form ? form->ControlAt(x, y) : nullptr;
-  }
-
+  // A second press within SDL's double-click time (SDL counts the clicks)
+  // is the second of a double click.
   bool OnButton(const SDL_MouseButtonEvent& e) {
     const HWND top = TopOfWindowId(e.windowID);
     TMouseButton button;
-    TShiftFlag flag;
-    if (!top || !FindForm(top) || !MouseButtonOf(e.button, &button, &flag)) return false;
-    if (mouse_.top != top) mouse_ = {top};
-    TControl* control = Target(top, e.x, e.y);
-    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-    if (down) {
-      mouse_.buttons |= flag;
-      if (!LiveControl(top, mouse_.capture)) mouse_.capture = control;
-    } else {
-      mouse_.buttons &= ~static_cast<TShiftState>(flag);
-    }
-    const TShiftState shift = ShiftOf(modifiers_) | mouse_.buttons;
-    if (control && down) Press(top, control, button, shift, e);
-    if (control && !down) Release(top, control, button, shift, e);
-    if (!mouse_.buttons) mouse_.capture = mouse_.clicked = nullptr;
-    return true;
-  }
-
-  // A second left press within SDL's double-click time is a DblClick, then
-  // a MouseDown with ssDouble, and its release makes no Click.
-  void Press(HWND top, TControl* control, TMouseButton button, TShiftState shift,
-             const SDL_MouseButtonEvent& e) {
-    const bool left = button == TMouseButton::mbLeft;
-    const bool dbl = left && e.clicks >= 2 && e.clicks % 2 == 0;
-    mouse_.clicked = left && !dbl ? control : nullptr;
-    if (dbl) {
-      control->DblClick();
-      if (!LiveControl(top, control)) return;
-      shift |= ssDouble;
-    }
-    control->MouseDown(button, shift, e.x - control->Left(), e.y - control->Top());
-  }
-
-  // A left release over the control that took the press is a Click, before
-  // the MouseUp.
-  void Release(HWND top, TControl* control, TMouseButton button, TShiftState shift,
-               const SDL_MouseButtonEvent& e) {
-    if (button == TMouseButton::mbLeft && mouse_.clicked == control && Inside(control, e.x, e.y)) {
-      mouse_.clicked = nullptr;
-      control->Click();
-      if (!LiveControl(top, control)) return;
-    }
-    control->MouseUp(button, shift, e.x - control->Left(), e.y - control->Top());
+    if (!top || !MouseButtonOf(e.button, &button)) return false;
+    const TShiftState keys = ShiftOf(modifiers_);
+    if (e.type == SDL_MOUSEBUTTONUP) return pointer_.Release(top, button, e.x, e.y, keys);
+    const bool dbl = e.clicks >= 2 && e.clicks % 2 == 0;
+    return pointer_.Press(top, button, dbl, e.x, e.y, keys);
   }
 
   bool OnMotion(const SDL_MouseMotionEvent& e) {
     const HWND top = TopOfWindowId(e.windowID);
-    if (!top || !FindForm(top)) return false;
-    if (mouse_.top != top) mouse_ = {top};
-    TControl* control = Target(top, e.x, e.y);
-    if (!control) return false;
-    control->MouseMove(ShiftOf(modifiers_) | mouse_.buttons, e.x - control->Left(),
-                       e.y - control->Top());
-    return true;
+    return top && pointer_.Move(top, e.x, e.y, ShiftOf(modifiers_));
   }
 
   bool OnKey(const SDL_KeyboardEvent& e) {
@@ -464,7 +387,7 @@ class SdlDisplay final : public DisplayBackend {
   std::atomic<bool> wake_pending_{false};
   std::atomic<bool> closed_{false};
   std::vector<Entry> windows_;
-  MouseState mouse_;
+  InputRouter pointer_;
   // The modifier keys as of the last key event handled: SDL's own state
   // is already ahead by every event still queued.
   Uint16 modifiers_ = KMOD_NONE;
