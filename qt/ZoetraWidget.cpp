@@ -25,7 +25,7 @@
 #include "platform/controls.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
-#include "qt/QtDisplay.h"
+#include "platform/backends/qt/QtDisplay.h"
 
 using namespace platform;
 

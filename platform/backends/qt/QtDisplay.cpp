@@ -5,7 +5,7 @@
 // a receiver that lives on the GUI thread and goes with the application;
 // the receiver's pointer is guarded by a mutex, so a Wake never posts to a
 // receiver that is being destroyed.
-#include "qt/QtDisplay.h"
+#include "platform/backends/qt/QtDisplay.h"
 
 #include <QCoreApplication>
 #include <QDebug>
