@@ -11,8 +11,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/internal.h"
-
 namespace platform {
 namespace {
 
@@ -42,8 +40,6 @@ std::unique_ptr<DisplayBackend> SetDisplayBackend(
 DisplayBackend* CurrentDisplayBackend() {
   return Slot().current.load(std::memory_order_acquire);
 }
-
-void DisplayBackend::PaintInvalidatedForms() { internal::PaintInvalidatedForms(); }
 
 }  // namespace platform
 

@@ -66,11 +66,6 @@ class ZOETRA_API DisplayBackend {
     (void)text;
     return false;
   }
- protected:
-  // The paint cycle of invalidated forms and controls (the last step of
-  // Application->ProcessMessages), for a back-end whose own event loop runs
-  // the stand-in's UI work (the Qt back-end in qt/). UI thread.
-  static void PaintInvalidatedForms();
 };
 
 // Installs `backend` and hands back the one it replaces; nullptr installs

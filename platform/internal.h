@@ -41,7 +41,9 @@ bool GetWindowPlacement(HWND window, WindowPlacement* placement);
 void NoteWindowDrawn(HWND top, const TRect& rect);
 
 // Paints every form that was invalidated, and the controls invalidated on
-// their own. (controls.cpp)
-void PaintInvalidatedForms();
+// their own: the last step of Application->ProcessMessages, and what the Qt
+// back-end runs inside Qt's event loop. (controls.cpp) Exported from a
+// shared build for the Qt back-end, which the Qt library holds.
+ZOETRA_API void PaintInvalidatedForms();
 
 }  // namespace platform::internal
