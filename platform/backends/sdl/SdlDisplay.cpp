@@ -92,6 +92,12 @@ bool MouseButtonOf(Uint8 sdlButton, TMouseButton* button) {
 
 bool HasValue(const char* text) { return text && *text; }
 
+// The video drivers whose windows have a surface of their own (X11: an
+// image in shared memory, sent a rectangle at a time). SDL 2's others
+// (Wayland, KMSDRM) have none: a window surface there is an OpenGL texture
+// or nothing.
+bool HasOwnSurface(const std::string& driver) { return driver == "x11" || driver == "offscreen"; }
+
 class SdlDisplay;
 SdlDisplay* g_installed = nullptr;  // UI thread
 
@@ -402,6 +408,14 @@ bool InstallSdlDisplay() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that focuses the window still reaches the control.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A window's surface: unless told otherwise SDL backs it with an OpenGL
+  // texture, and then every update uploads and draws the whole surface
+  // (on a desktop without a GPU through Mesa's software OpenGL, most of
+  // the cost of play). The driver's own surface takes the rectangle
+  // updated and nothing more, pixel for pixel. SDL reads the hint when it
+  // makes the first surface; the user's environment has the last word.
+  const bool surfaceChosen = std::getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
+  if (!surfaceChosen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Unless told which driver to use, SDL falls back to drivers that show
   // nothing (offscreen, dummy) when there is no desktop to show a window
   // on; that is no display for us.
@@ -419,6 +433,13 @@ bool InstallSdlDisplay() {
     ErrorText() = "SDL found no display, only its " + driver + " driver";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
+  }
+  if (!surfaceChosen && !HasOwnSurface(driver)) {
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+#else
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+#endif
   }
   const Uint32 wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent == static_cast<Uint32>(-1)) {

@@ -14,6 +14,12 @@
 //    of the outermost paint), so a direct Paint is on the screen when it
 //    returns. Only the part that the paint drew is copied and updated, unless
 //    the window's surface is new (a resize): then all of it.
+//  - The window's surface is the video driver's own (on X11 an image in
+//    shared memory that takes the rectangle updated), not the OpenGL
+//    texture SDL would make of it otherwise, which takes the whole surface
+//    at every update: InstallSdlDisplay sets SDL_HINT_FRAMEBUFFER_ACCELERATION
+//    to "0" unless the environment sets SDL_FRAMEBUFFER_ACCELERATION, or the
+//    driver has no surface of its own (SDL 2's Wayland and KMSDRM).
 //  - PumpEvents turns SDL events into the stand-in's calls:
 //      exposed          the form's PaintAll
 //      resized          the form's SetClientSize (the framebuffer follows,
