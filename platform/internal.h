@@ -37,7 +37,7 @@ bool GetWindowPlacement(HWND window, WindowPlacement* placement);
 // The stand-in drew into the framebuffer of a top-level window, inside
 // `rect` (framebuffer coordinates): the outermost PaintScope of that window
 // presents the union of these. Called with the GDI table locked; a window
-// with no scope open is not noted. (backend.cpp)
+// with no scope open is not noted. (paint.cpp)
 void NoteWindowDrawn(HWND top, const TRect& rect);
 
 // Paints every form that was invalidated, and the controls invalidated on
