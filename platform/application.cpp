@@ -1,17 +1,18 @@
-// The application object: the UI thread's identity and its loop.
+// The application object: the UI loop of a host.
 #include "platform/application.h"
 
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/backends/headless/Headless.h"
 #include "platform/internal.h"
 #include "platform/threads.h"
 
 namespace platform {
 namespace {
 
-// Constructed during static initialisation, on the main thread, which makes
-// that thread the UI thread.
+// Constructed during static initialisation: it puts the headless back-end
+// in place before main runs.
 TApplication g_application;
 
 // A thread that hands over in a tight loop must not keep ProcessMessages
@@ -26,7 +27,12 @@ bool BackendIsHeadless(DisplayBackend* backend) {
 
 TApplication* const Application = &g_application;
 
-TApplication::TApplication() : main_thread_(std::this_thread::get_id()) {}
+// A back-end installed before (by another static initialiser) stays.
+TApplication::TApplication() {
+  if (!CurrentDisplayBackend()) SetDisplayBackend(CreateHeadlessBackend());
+}
+
+std::thread::id TApplication::MainThreadId() const { return internal::UIThreadId(); }
 
 void TApplication::ProcessMessages() {
   if (DisplayBackend* backend = CurrentDisplayBackend()) backend->PumpEvents(0);

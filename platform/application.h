@@ -10,6 +10,8 @@ namespace platform {
 
 class ZOETRA_API TApplication {
  public:
+  // Installs the headless display back-end (backends/headless) unless one
+  // is installed already: what every program starts on.
   TApplication();
   // Runs what is pending on the UI thread and returns: the back-end's input
   // and window events, the hand-overs of threads (CheckSynchronize) and the
@@ -22,10 +24,11 @@ class ZOETRA_API TApplication {
   void Run();
   void Terminate() { terminated_.store(true); }
   bool Terminated() const { return terminated_.load(); }
-  std::thread::id MainThreadId() const { return main_thread_; }
+  // The UI thread (threads.h, IsUIThread): the thread that ran the
+  // program's static initialisation, the main thread.
+  std::thread::id MainThreadId() const;
 
  private:
-  std::thread::id main_thread_;
   std::atomic<bool> terminated_{false};
 };
 

@@ -1,8 +1,10 @@
 // The display back-end behind the stand-in's windows.
 //
-// The headless back-end (the default) keeps every framebuffer in memory and
-// presents nothing. The SDL2 back-end (backends/sdl) shows each top-level
-// window as a real window. The stand-in calls the hooks on the UI thread.
+// The headless back-end (backends/headless), which the application object
+// installs at start-up, keeps every framebuffer in memory and presents
+// nothing. The SDL2 back-end (backends/sdl) shows each top-level window as a
+// real window; the Qt back-end (backends/qt) shows the form of a
+// ZoetraWidget in the widget. The stand-in calls the hooks on the UI thread.
 #pragma once
 
 #include <memory>
@@ -64,29 +66,13 @@ class ZOETRA_API DisplayBackend {
     (void)text;
     return false;
   }
- protected:
-  // The paint cycle of invalidated forms and controls (the last step of
-  // Application->ProcessMessages), for a back-end whose own event loop runs
-  // the stand-in's UI work (the Qt back-end in qt/). UI thread.
-  static void PaintInvalidatedForms();
 };
 
+// Installs `backend` and hands back the one it replaces; nullptr installs
+// none, and windows then stay in memory as on the headless back-end.
 ZOETRA_API std::unique_ptr<DisplayBackend> SetDisplayBackend(
     std::unique_ptr<DisplayBackend> backend);
+// The back-end installed; nullptr when there is none.
 ZOETRA_API DisplayBackend* CurrentDisplayBackend();
-
-// Paint nesting: the stand-in presents a top-level window when the
-// outermost paint of it ends (PresentRect, with what the paint drew).
-// Blits onto a window DC outside any paint present at once.
-class ZOETRA_API PaintScope {
- public:
-  explicit PaintScope(HWND window);
-  ~PaintScope();
-  PaintScope(const PaintScope&) = delete;
-  PaintScope& operator=(const PaintScope&) = delete;
-
- private:
-  HWND top_;
-};
 
 }  // namespace platform

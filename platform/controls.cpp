@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include "platform/backend.h"
+#include "platform/paint.h"
 #include "platform/gdi.h"
 #include "platform/internal.h"
 #include "platform/windows.h"

@@ -11,7 +11,7 @@
 // is shown, when the back-end reports it exposed or resized, and when an
 // invalidated form is reached by Application->ProcessMessages. A direct call
 // of a control's Paint draws at once; the back-end presents the framebuffer
-// when the outermost paint ends (see backend.h).
+// when the outermost paint ends (PaintScope, paint.h).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/paint.h"
 #include "platform/types.h"
 
 namespace platform {

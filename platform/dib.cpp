@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "platform/bytes.h"
-#include "platform/gdi.h"
 
 namespace platform {
 namespace {

@@ -38,7 +38,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/paint.h"
 #include "platform/internal.h"
 #include "platform/windows.h"
 

@@ -30,7 +30,6 @@ namespace platform {
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
-constexpr DWORD BI_RGB = 0;
 
 // --- device contexts -------------------------------------------------------
 ZOETRA_API HDC CreateCompatibleDC(HDC reference);  // reference may be 0 (the screen)

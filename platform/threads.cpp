@@ -18,7 +18,6 @@
 #include <deque>
 #include <exception>
 
-#include "platform/application.h"
 #include "platform/backend.h"
 #include "platform/internal.h"
 
@@ -95,9 +94,18 @@ UIWork& Work() {
   return work;
 }
 
+// Taken during static initialisation, which runs on the main thread; so the
+// main thread is the UI thread, whatever thread asks first.
+[[maybe_unused]] const std::thread::id g_ui_thread = internal::UIThreadId();
+
 }  // namespace
 
 namespace internal {
+
+std::thread::id UIThreadId() {
+  static const std::thread::id id = std::this_thread::get_id();
+  return id;
+}
 
 void NotifyUIWork() {
   UIWork& work = Work();
@@ -385,9 +393,7 @@ bool CheckSynchronize(int timeoutMs) {
   return true;
 }
 
-bool IsUIThread() {
-  return std::this_thread::get_id() == Application->MainThreadId();
-}
+bool IsUIThread() { return std::this_thread::get_id() == internal::UIThreadId(); }
 
 DWORD GetTickCount() {
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -84,6 +84,9 @@ struct BITMAPINFOHEADER {
   DWORD biClrImportant;
 };
 
+// biCompression of an uncompressed bitmap, the only kind the stand-in has.
+constexpr DWORD BI_RGB = 0;
+
 // A BITMAPINFO with room for a full 8-bit colour table. With DIB_PAL_COLORS
 // the colour area holds 16-bit palette indexes instead of RGBQUADs.
 struct BITMAPINFO {

@@ -162,8 +162,10 @@ BOOL PeekLocked(WindowTable& t, MSG* msg, HWND window, UINT filterMin,
   return FALSE;
 }
 
+// No back-end, or the headless one: nothing to pump, nothing to wait on but
+// the UI thread's own work.
 bool BackendIsHeadless(DisplayBackend* backend) {
-  return std::string_view(backend->Name()) == "headless";
+  return !backend || std::string_view(backend->Name()) == "headless";
 }
 
 // One wait of the UI thread for something to do: hand-overs run, the
@@ -172,7 +174,7 @@ void WaitOnUIThread(int sliceMs) {
   CheckSynchronize(0);
   DisplayBackend* backend = CurrentDisplayBackend();
   if (BackendIsHeadless(backend)) {
-    backend->PumpEvents(0);
+    if (backend) backend->PumpEvents(0);
     internal::WaitForUIWork(sliceMs);
   } else {
     const bool announced = internal::WaitForUIWork(0);
@@ -256,7 +258,7 @@ HWND CreateTopLevelWindow(int width, int height, const std::string& title) {
     std::lock_guard lock(t.mutex);
     handle = Insert(t, std::move(w));
   }
-  CurrentDisplayBackend()->WindowCreated(handle);
+  if (DisplayBackend* backend = CurrentDisplayBackend()) backend->WindowCreated(handle);
   return handle;
 }
 
@@ -304,7 +306,8 @@ bool DestroyWindow(HWND window) {
       Window* w = Find(t, HWND{id});
       top = w && w->kind == WindowKind::kTopLevel;
     }
-    if (top) CurrentDisplayBackend()->WindowDestroyed(HWND{id});
+    DisplayBackend* backend = CurrentDisplayBackend();
+    if (top && backend) backend->WindowDestroyed(HWND{id});
   }
   std::lock_guard lock(t.mutex);
   Window* w = Find(t, window);
@@ -359,7 +362,8 @@ bool SetWindowPos(HWND window, int x, int y, int width, int height) {
     w->height = height;
     resized = true;
   }
-  if (resized) CurrentDisplayBackend()->WindowResized(window);
+  DisplayBackend* backend = CurrentDisplayBackend();
+  if (resized && backend) backend->WindowResized(window);
   return true;
 }
 
@@ -373,7 +377,8 @@ bool ShowWindow(HWND window, bool visible) {
     tellBackend = w->kind == WindowKind::kTopLevel && w->visible != visible;
     w->visible = visible;
   }
-  if (tellBackend) CurrentDisplayBackend()->WindowShown(window, visible);
+  DisplayBackend* backend = CurrentDisplayBackend();
+  if (tellBackend && backend) backend->WindowShown(window, visible);
   return true;
 }
 
@@ -397,7 +402,8 @@ bool SetWindowTitle(HWND window, const std::string& title) {
     w->title = title;
     top = w->kind == WindowKind::kTopLevel;
   }
-  if (top) CurrentDisplayBackend()->TitleChanged(window);
+  DisplayBackend* backend = CurrentDisplayBackend();
+  if (top && backend) backend->TitleChanged(window);
   return true;
 }
 
@@ -463,12 +469,13 @@ bool SetWindowIcon(HWND topLevel, const TBitmapPixels& icon) {
   if (!IsTopLevel(topLevel) || icon.width < 1 || icon.height < 1 ||
       icon.pixels.size() != static_cast<std::size_t>(icon.width) * icon.height)
     return false;
-  CurrentDisplayBackend()->IconChanged(topLevel, icon);
+  if (DisplayBackend* backend = CurrentDisplayBackend()) backend->IconChanged(topLevel, icon);
   return true;
 }
 
 bool SetWindowFullscreen(HWND topLevel, bool fullscreen) {
-  return IsTopLevel(topLevel) && CurrentDisplayBackend()->SetFullscreen(topLevel, fullscreen);
+  DisplayBackend* backend = CurrentDisplayBackend();
+  return IsTopLevel(topLevel) && backend && backend->SetFullscreen(topLevel, fullscreen);
 }
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

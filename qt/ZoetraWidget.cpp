@@ -22,10 +22,11 @@
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
+#include "platform/backends/InputRouter.h"
+#include "platform/backends/qt/QtDisplay.h"
 #include "platform/controls.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
-#include "qt/QtDisplay.h"
 
 using namespace platform;
 
@@ -61,35 +62,18 @@ TShiftState ModifiersOf(const QMouseEvent* e) {
   return shift;
 }
 
-TShiftFlag FlagOf(TMouseButton button) {
-  switch (button) {
-    case TMouseButton::mbLeft:
-      return ssLeft;
-    case TMouseButton::mbRight:
-      return ssRight;
-    case TMouseButton::mbMiddle:
-      break;
-  }
-  return ssMiddle;
-}
-
-bool Inside(const TControl* c, int x, int y) {
-  return x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() &&
-         y < c->Top() + c->Height();
-}
-
 }  // namespace
 
-class ZoetraWidget::Private final : public zoetra::qt::DisplayClient {
+class ZoetraWidget::Private final : public QtDisplayClient {
  public:
   explicit Private(ZoetraWidget* q) : q_(q) {
     if (!IsUIThread())
       qFatal("ZoetraWidget: Qt's GUI thread must be the program's main thread");
-    zoetra::qt::InstallQtDisplay();
+    InstallQtDisplay();
     form_ = std::make_unique<TForm>(nullptr, std::max(q->width(), 0), std::max(q->height(), 0),
                                     "ZoetraWidget");
     form_->Color = ToColor(q->palette().color(q->backgroundRole()));
-    zoetra::qt::AttachClient(form_->Handle(), this);
+    AttachQtClient(form_->Handle(), this);
     control_ = new TZoetra(form_.get());  // the form owns it
     control_->SetParent(form_.get());
     inbox_ = CreateMessageWindow();
@@ -101,7 +85,7 @@ class ZoetraWidget::Private final : public zoetra::qt::DisplayClient {
   // The control goes first: a play still running ends there (its last
   // frames run, but nothing reaches this widget any more).
   ~Private() {
-    zoetra::qt::DetachClient(form_->Handle());
+    DetachQtClient(form_->Handle());
     delete control_;
     form_.reset();
     DestroyWindow(inbox_);
@@ -111,18 +95,20 @@ class ZoetraWidget::Private final : public zoetra::qt::DisplayClient {
 
   // Runs an operation of the control: what it raises becomes errorOccurred
   // (nothing may leave a Qt slot by an exception), then the paint cycle and
-  // the signals of what happened.
-  // `after` runs whether or not the operation raised.
+  // the signals of what happened. `after` runs whether or not the operation
+  // raised. A handler the operation runs may delete the widget: then nothing
+  // more is done.
   void Call(const std::function<void()>& operation, const std::function<void()>& after = {}) {
     QPointer<ZoetraWidget> alive(q_);
     try {
       operation();
     } catch (const std::exception& error) {
-      emit q_->errorOccurred(control_->ErrorCode, QString::fromLocal8Bit(error.what()));
       if (!alive) return;
+      emit q_->errorOccurred(control_->ErrorCode, QString::fromLocal8Bit(error.what()));
     }
+    if (!alive) return;
     if (after) after();
-    PaintInvalidated();
+    RunQtPaintCycle();
     Report();
   }
 
@@ -166,37 +152,37 @@ class ZoetraWidget::Private final : public zoetra::qt::DisplayClient {
     form_->PaintAll();
   }
 
-  // --- DisplayClient ---
+  // --- QtDisplayClient ---
 
-  // Copies the rows that differ from what the widget holds and repaints
-  // their band; a new size copies everything.
-  void Present() override {
+  // Copies what the paint drew from the framebuffer and repaints just that;
+  // a framebuffer of another size than the picture held (a resize) is
+  // copied and repainted whole.
+  void Present(const TRect& changed) override {
     Framebuffer fb;
     if (!GetFramebuffer(form_->Handle(), &fb)) return;
-    if (!fb.pixels || fb.width < 1 || fb.height < 1) {
+    const QRect all(0, 0, fb.width, fb.height);
+    if (!fb.pixels || all.isEmpty()) {
       image_ = QImage();
       q_->update();
       return;
     }
-    const bool resized = image_.width() != fb.width || image_.height() != fb.height;
-    if (resized) image_ = QImage(fb.width, fb.height, QImage::Format_RGB32);
-    int first = -1;
-    int last = -1;
-    for (int y = 0; y < fb.height; ++y) {
+    QRect area = QRect(changed.Left, changed.Top, changed.Width(), changed.Height()).intersected(all);
+    if (image_.size() != all.size()) {
+      image_ = QImage(all.size(), QImage::Format_RGB32);
+      area = all;
+      if (image_.isNull()) {  // no memory for it: nothing to show
+        q_->update();
+        return;
+      }
+    }
+    if (area.isEmpty()) return;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
       const std::uint32_t* from = fb.pixels + static_cast<std::ptrdiff_t>(y) * fb.pitch;
       auto* to = reinterpret_cast<std::uint32_t*>(image_.scanLine(y));
-      bool changed = resized;
-      for (int x = 0; x < fb.width; ++x) {
-        const std::uint32_t pixel = from[x] | 0xFF000000u;  // RGB32 keeps alpha at 0xFF
-        if (to[x] == pixel) continue;
-        to[x] = pixel;
-        changed = true;
-      }
-      if (!changed) continue;
-      if (first < 0) first = y;
-      last = y;
+      for (int x = area.left(); x <= area.right(); ++x)
+        to[x] = from[x] | 0xFF000000u;  // RGB32 keeps alpha at 0xFF
     }
-    if (first >= 0) q_->update(0, first, fb.width, last - first + 1);
+    q_->update(area);
   }
 
   void HandOversRan() override { Report(); }
@@ -247,77 +233,29 @@ class ZoetraWidget::Private final : public zoetra::qt::DisplayClient {
 
   const QImage& image() const { return image_; }
 
-  // --- the mouse, as the SDL back-end hands it over ---
+  // --- the mouse, through the input router the SDL back-end uses too ---
 
+  // Qt's second press of a double click comes as a double-click event.
   void Press(QMouseEvent* e, bool dbl) {
     TMouseButton button;
     if (!MouseButtonOf(e->button(), &button)) return;
     const QPoint at = e->position().toPoint();
-    buttons_ |= FlagOf(button);
-    // The first button down picks the control that gets every move and
-    // release until the last button is up.
-    if (!Live(capture_)) capture_ = form_->ControlAt(at.x(), at.y());
-    TControl* control = capture_;
-    if (!control) return;
-    const bool left = button == TMouseButton::mbLeft;
-    clicked_ = left && !dbl ? control : nullptr;
-    TShiftState shift = ModifiersOf(e) | buttons_;
-    Call([&] {
-      if (dbl) {
-        control->DblClick();
-        if (!Live(control)) return;
-        shift |= ssDouble;
-      }
-      control->MouseDown(button, shift, at.x() - control->Left(), at.y() - control->Top());
-    });
+    Call([&] { pointer_.Press(form_->Handle(), button, dbl, at.x(), at.y(), ModifiersOf(e)); });
   }
 
-  // A left release over the control that took the press is a Click, before
-  // the MouseUp.
   void Release(QMouseEvent* e) {
     TMouseButton button;
     if (!MouseButtonOf(e->button(), &button)) return;
     const QPoint at = e->position().toPoint();
-    TControl* control = Target(at);
-    buttons_ &= ~static_cast<TShiftState>(FlagOf(button));
-    const TShiftState shift = ModifiersOf(e) | buttons_;
-    if (!buttons_) capture_ = nullptr;
-    if (!control) return;
-    const bool click = button == TMouseButton::mbLeft && clicked_ == control &&
-                       Inside(control, at.x(), at.y());
-    if (button == TMouseButton::mbLeft) clicked_ = nullptr;
-    Call([&] {
-      if (click) {
-        control->Click();
-        if (!Live(control)) return;
-      }
-      control->MouseUp(button, shift, at.x() - control->Left(), at.y() - control->Top());
-    });
+    Call([&] { pointer_.Release(form_->Handle(), button, at.x(), at.y(), ModifiersOf(e)); });
   }
 
   void Move(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
-    TControl* control = Target(at);
-    if (!control) return;
-    const TShiftState shift = ModifiersOf(e) | buttons_;
-    Call([&] { control->MouseMove(shift, at.x() - control->Left(), at.y() - control->Top()); });
+    Call([&] { pointer_.Move(form_->Handle(), at.x(), at.y(), ModifiersOf(e)); });
   }
 
  private:
-  void PaintInvalidated() { zoetra::qt::PaintInvalidated(); }
-
-  // The control still on the form (a handler may have deleted it).
-  bool Live(const TControl* control) const {
-    if (!control) return false;
-    const auto& controls = form_->Controls();
-    return std::find(controls.begin(), controls.end(), control) != controls.end();
-  }
-
-  TControl* Target(const QPoint& at) {
-    if (Live(capture_)) return capture_;
-    return form_->ControlAt(at.x(), at.y());
-  }
-
   ZoetraWidget* q_;
   std::unique_ptr<TForm> form_;
   TZoetra* control_ = nullptr;
@@ -327,9 +265,7 @@ class ZoetraWidget::Private final : public zoetra::qt::DisplayClient {
   int last_loop_ = 0;
   int last_status_ = 0;
   int last_error_ = 0;
-  TControl* capture_ = nullptr;
-  TControl* clicked_ = nullptr;
-  TShiftState buttons_ = 0;  // as the presses and releases told them
+  InputRouter pointer_;
 };
 
 ZoetraWidget::ZoetraWidget(QWidget* parent) : QWidget(parent) {

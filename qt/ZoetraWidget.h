@@ -29,7 +29,8 @@
 // The messages come only while the control's NotifyMessages and
 // StatusMessages (properties notifyMessages, statusMessages) are on.
 // Mouse presses, moves, releases, clicks and double clicks reach the
-// control's MouseDown, MouseMove, MouseUp, Click and DblClick.
+// control's MouseDown, MouseMove, MouseUp, Click and DblClick, through the
+// input router the SDL back-end uses too (platform/backends/InputRouter.h).
 #pragma once
 
 #include <QString>

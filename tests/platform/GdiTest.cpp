@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/paint.h"
 #include "platform/gdi.h"
 #include "platform/windows.h"
 

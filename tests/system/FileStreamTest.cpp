@@ -128,10 +128,10 @@ TEST_F(FileStreamTest, ReadsABlockToTheEndOrTheLimit) {
   EXPECT_FALSE(stream.IsStream());
   stream.SetPosition(2);
   platform::TFileBlock block = stream.ReadBlock(5);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes.get()), block.size), "23456");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()), block.size), "23456");
   EXPECT_EQ(stream.Position(), 7);
   block = stream.ReadBlock(100);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes.get()), block.size), "789");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()), block.size), "789");
   block = stream.ReadBlock(100);
   EXPECT_EQ(block.size, 0);
   EXPECT_EQ(block.bytes, nullptr);
@@ -158,7 +158,7 @@ TEST_F(FileStreamTest, APipeIsReadAsAStreamAndKeepsWhatReadTook) {
   stream.SetPosition(0);
   const platform::TFileBlock block = stream.ReadBlock(1 << 30);
   ASSERT_EQ(block.size, static_cast<std::int64_t>(content.size()));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes.get()), block.size), content);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()), block.size), content);
   EXPECT_EQ(stream.Position(), block.size);
   EXPECT_EQ(stream.Read(buffer, 4), 0) << "the stream is spent";
 }
@@ -172,8 +172,51 @@ TEST_F(FileStreamTest, AStreamThatNeverEndsStopsAtTheLimit) {
   stream.SetPosition(0);
   const platform::TFileBlock block = stream.ReadBlock(5 << 20);
   ASSERT_EQ(block.size, 5 << 20);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.bytes.get()), 6), "header");
-  EXPECT_EQ(block.bytes[block.size - 1], 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()), 6), "header");
+  EXPECT_EQ(block.data()[block.size - 1], 0);
+}
+
+// A regular file is mapped, not copied; a pipe is read as ReadBlock reads
+// it. A mapped file cut by another program faults past the cut, and a
+// guarded read ends there instead of the program.
+TEST_F(FileStreamTest, MapsARegularFileAndGuardsItsReadsAgainstACut) {
+  const std::size_t kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::string content(4 * kPage, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 1);
+  const std::string path = Write("mapped.bin", content);
+  TFileStream stream(path, fmOpenRead);
+  const platform::TFileBlock block = stream.MapBlock(1 << 30);
+  ASSERT_TRUE(block.Mapped());
+  ASSERT_EQ(block.size, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()), block.size), content);
+  EXPECT_EQ(block.StillHeld(), block.size);
+  EXPECT_EQ(stream.MapBlock(kPage).size, static_cast<std::int64_t>(kPage)) << "up to the limit";
+
+  // Cut to one page and a little: the pages past it fault when read.
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kPage + 10)), 0);
+  EXPECT_EQ(block.StillHeld(), static_cast<std::int64_t>(kPage + 10));
+  volatile std::uint8_t seen = 0;
+  EXPECT_TRUE(platform::GuardedRead([&] { seen = block.data()[kPage + 5]; }));
+  EXPECT_EQ(seen, static_cast<std::uint8_t>(content[kPage + 5]));
+  bool finished = false;
+  EXPECT_FALSE(platform::GuardedRead([&] {
+    seen = block.data()[3 * kPage];
+    finished = true;
+  }));
+  EXPECT_FALSE(finished);
+  // Guards nest: the inner one's fault ends the inner work only.
+  bool outerFinished = false;
+  EXPECT_TRUE(platform::GuardedRead([&] {
+    EXPECT_FALSE(platform::GuardedRead([&] { seen = block.data()[2 * kPage]; }));
+    outerFinished = true;
+  }));
+  EXPECT_TRUE(outerFinished);
+
+  Feeder feeder(content, /*endless=*/false);
+  TFileStream pipe(feeder.Path(), fmOpenRead);
+  const platform::TFileBlock read = pipe.MapBlock(1 << 30);
+  EXPECT_FALSE(read.Mapped());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.data()), read.size), content);
 }
 
 TEST_F(FileStreamTest, FileExistsForFilesAndDirectories) {

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "WindowTestSupport.h"
 #include "platform/controls.h"
 
@@ -102,6 +104,28 @@ TEST_F(SdlDisplay, ServerShowsEveryFramePaintedAsItsChangedRows) {
     }
     TearDown();
   }
+}
+
+// SDL shows the window through the video driver's own surface (X11: an
+// image in shared memory, sent a rectangle at a time), not through an
+// OpenGL texture that a renderer uploads whole at every present.
+TEST_F(SdlDisplay, TheWindowShowsTheDriversOwnSurfaceNotATexture) {
+  if (std::getenv("SDL_FRAMEBUFFER_ACCELERATION"))
+    GTEST_SKIP() << "SDL_FRAMEBUFFER_ACCELERATION is set: the environment chooses the surface";
+  Stage(320, 200, 0, 0, false);
+  if (IsSkipped() || HasFailure()) return;
+  if (std::string(SDL_GetCurrentVideoDriver()) != "x11")
+    GTEST_SKIP() << "SDL's " << SDL_GetCurrentVideoDriver() << " driver has no surface of its own";
+  const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  EXPECT_STREQ(hint ? hint : "(none)", "0");
+  EXPECT_EQ(SDL_GetRenderer(platform::SdlWindowOf(form_->Handle())), nullptr)
+      << "SDL made a renderer for the window: its surface is a texture";
+  player_->Step();
+  const std::optional<Picture> shown = Shown(320, 200);
+  ASSERT_TRUE(shown) << "XGetImage failed";
+  std::string where;
+  EXPECT_EQ(CountDifferences(*shown, ExpectedPicture(*player_), &where), 0)
+      << "frame 2 on the server differs:" << where;
 }
 
 TEST_F(SdlDisplay, ResizingTheWindowStretchesTheStretchableControl) {

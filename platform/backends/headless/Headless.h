@@ -1,5 +1,6 @@
 // The headless display back-end: framebuffers stay in memory, nothing is
-// shown. The default back-end of every program.
+// shown. The default back-end of every program: the application object
+// (application.cpp) installs it at start-up.
 #pragma once
 
 #include <memory>

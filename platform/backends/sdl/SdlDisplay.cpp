@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backends/InputRouter.h"
 #include "platform/controls.h"
 #include "platform/dib.h"
 #include "platform/windows.h"
@@ -73,39 +74,29 @@ TShiftState ShiftOf(Uint16 mods) {
   return shift;
 }
 
-bool MouseButtonOf(Uint8 sdlButton, TMouseButton* button, TShiftFlag* flag) {
+bool MouseButtonOf(Uint8 sdlButton, TMouseButton* button) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT:
       *button = TMouseButton::mbLeft;
-      *flag = ssLeft;
       return true;
     case SDL_BUTTON_RIGHT:
       *button = TMouseButton::mbRight;
-      *flag = ssRight;
       return true;
     case SDL_BUTTON_MIDDLE:
       *button = TMouseButton::mbMiddle;
-      *flag = ssMiddle;
       return true;
     default:
       return false;
   }
 }
 
-// The control if the form of `top` still holds it.
-TControl* LiveControl(HWND top, TControl* control) {
-  TForm* form = FindForm(top);
-  if (!form || !control) return nullptr;
-  const auto& controls = form->Controls();
-  return std::find(controls.begin(), controls.end(), control) != controls.end() ? control : nullptr;
-}
-
-bool Inside(const TControl* c, int x, int y) {
-  return x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() &&
-         y < c->Top() + c->Height();
-}
-
 bool HasValue(const char* text) { return text && *text; }
+
+// The video drivers whose windows have a surface of their own (X11: an
+// image in shared memory, sent a rectangle at a time). SDL 2's others
+// (Wayland, KMSDRM) have none: a window surface there is an OpenGL texture
+// or nothing.
+bool HasOwnSurface(const std::string& driver) { return driver == "x11" || driver == "offscreen"; }
 
 class SdlDisplay;
 SdlDisplay* g_installed = nullptr;  // UI thread
@@ -138,7 +129,7 @@ class SdlDisplay final : public DisplayBackend {
     if (it == windows_.end()) return;
     SDL_DestroyWindow(it->window);
     windows_.erase(it);
-    if (mouse_.top == top) mouse_ = {};
+    pointer_.Forget(top);
   }
 
   void WindowShown(HWND top, bool visible) override {
@@ -278,16 +269,6 @@ class SdlDisplay final : public DisplayBackend {
     entry->presentedHeight = screen->h;
   }
 
-  // The pointer's state: which buttons are down, the control that took the
-  // first press (it gets every move and release until all are up), and the
-  // control a left press may turn into a Click.
-  struct MouseState {
-    HWND top;
-    TControl* capture = nullptr;
-    TControl* clicked = nullptr;
-    TShiftState buttons = 0;
-  };
-
   HWND TopOfWindowId(Uint32 id) const {
     SDL_Window* window = SDL_GetWindowFromID(id);
     if (!window) return HWND{};
@@ -365,73 +346,21 @@ class SdlDisplay final : public DisplayBackend {
     }
   }
 
-  // Where a pointer event goes: the captured control, else the control
-  // under the pointer.
-  TControl* Target(HWND top, int x, int y) {
-    if (mouse_.top == top) {
-      if (TControl* captured = LiveControl(top, mouse_.capture)) return captured;
-    }
-    TForm* form = FindForm(top);
-    return form ? form->ControlAt(x, y) : nullptr;
-  }
-
+  // A second press within SDL's double-click time (SDL counts the clicks)
+  // is the second of a double click.
   bool OnButton(const SDL_MouseButtonEvent& e) {
     const HWND top = TopOfWindowId(e.windowID);
     TMouseButton button;
-    TShiftFlag flag;
-    if (!top || !FindForm(top) || !MouseButtonOf(e.button, &button, &flag)) return false;
-    if (mouse_.top != top) mouse_ = {top};
-    TControl* control = Target(top, e.x, e.y);
-    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-    if (down) {
-      mouse_.buttons |= flag;
-      if (!LiveControl(top, mouse_.capture)) mouse_.capture = control;
-    } else {
-      mouse_.buttons &= ~static_cast<TShiftState>(flag);
-    }
-    const TShiftState shift = ShiftOf(modifiers_) | mouse_.buttons;
-    if (control && down) Press(top, control, button, shift, e);
-    if (control && !down) Release(top, control, button, shift, e);
-    if (!mouse_.buttons) mouse_.capture = mouse_.clicked = nullptr;
-    return true;
-  }
-
-  // A second left press within SDL's double-click time is a DblClick, then
-  // a MouseDown with ssDouble, and its release makes no Click.
-  void Press(HWND top, TControl* control, TMouseButton button, TShiftState shift,
-             const SDL_MouseButtonEvent& e) {
-    const bool left = button == TMouseButton::mbLeft;
-    const bool dbl = left && e.clicks >= 2 && e.clicks % 2 == 0;
-    mouse_.clicked = left && !dbl ? control : nullptr;
-    if (dbl) {
-      control->DblClick();
-      if (!LiveControl(top, control)) return;
-      shift |= ssDouble;
-    }
-    control->MouseDown(button, shift, e.x - control->Left(), e.y - control->Top());
-  }
-
-  // A left release over the control that took the press is a Click, before
-  // the MouseUp.
-  void Release(HWND top, TControl* control, TMouseButton button, TShiftState shift,
-               const SDL_MouseButtonEvent& e) {
-    if (button == TMouseButton::mbLeft && mouse_.clicked == control && Inside(control, e.x, e.y)) {
-      mouse_.clicked = nullptr;
-      control->Click();
-      if (!LiveControl(top, control)) return;
-    }
-    control->MouseUp(button, shift, e.x - control->Left(), e.y - control->Top());
+    if (!top || !MouseButtonOf(e.button, &button)) return false;
+    const TShiftState keys = ShiftOf(modifiers_);
+    if (e.type == SDL_MOUSEBUTTONUP) return pointer_.Release(top, button, e.x, e.y, keys);
+    const bool dbl = e.clicks >= 2 && e.clicks % 2 == 0;
+    return pointer_.Press(top, button, dbl, e.x, e.y, keys);
   }
 
   bool OnMotion(const SDL_MouseMotionEvent& e) {
     const HWND top = TopOfWindowId(e.windowID);
-    if (!top || !FindForm(top)) return false;
-    if (mouse_.top != top) mouse_ = {top};
-    TControl* control = Target(top, e.x, e.y);
-    if (!control) return false;
-    control->MouseMove(ShiftOf(modifiers_) | mouse_.buttons, e.x - control->Left(),
-                       e.y - control->Top());
-    return true;
+    return top && pointer_.Move(top, e.x, e.y, ShiftOf(modifiers_));
   }
 
   bool OnKey(const SDL_KeyboardEvent& e) {
@@ -464,7 +393,7 @@ class SdlDisplay final : public DisplayBackend {
   std::atomic<bool> wake_pending_{false};
   std::atomic<bool> closed_{false};
   std::vector<Entry> windows_;
-  MouseState mouse_;
+  InputRouter pointer_;
   // The modifier keys as of the last key event handled: SDL's own state
   // is already ahead by every event still queued.
   Uint16 modifiers_ = KMOD_NONE;
@@ -479,6 +408,14 @@ bool InstallSdlDisplay() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that focuses the window still reaches the control.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A window's surface: unless told otherwise SDL backs it with an OpenGL
+  // texture, and then every update uploads and draws the whole surface
+  // (on a desktop without a GPU through Mesa's software OpenGL, most of
+  // the cost of play). The driver's own surface takes the rectangle
+  // updated and nothing more, pixel for pixel. SDL reads the hint when it
+  // makes the first surface; the user's environment has the last word.
+  const bool surfaceChosen = std::getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
+  if (!surfaceChosen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Unless told which driver to use, SDL falls back to drivers that show
   // nothing (offscreen, dummy) when there is no desktop to show a window
   // on; that is no display for us.
@@ -496,6 +433,13 @@ bool InstallSdlDisplay() {
     ErrorText() = "SDL found no display, only its " + driver + " driver";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
+  }
+  if (!surfaceChosen && !HasOwnSurface(driver)) {
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+#else
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+#endif
   }
   const Uint32 wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent == static_cast<Uint32>(-1)) {
@@ -518,15 +462,3 @@ SDL_Window* SdlWindowOf(HWND topLevel) {
 }
 
 }  // namespace platform
-
-// SDL is never shut down (the back-end lives as long as the process), and
-// D-Bus, which SDL's video and audio threads use, keeps buffers that leak
-// checkers cannot see it still holds. (SDL_Quit at exit would not help: it
-// unloads the libraries behind it and so leaves more behind.) Weak: the
-// stand-in's loader of this module says the same (SdlLoader.cpp). The
-// sanitizer runtime looks the hook up by name, so it keeps default
-// visibility.
-extern "C" __attribute__((weak, visibility("default"))) const char*
-__lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}

@@ -14,18 +14,24 @@
 //    of the outermost paint), so a direct Paint is on the screen when it
 //    returns. Only the part that the paint drew is copied and updated, unless
 //    the window's surface is new (a resize): then all of it.
+//  - The window's surface is the video driver's own (on X11 an image in
+//    shared memory that takes the rectangle updated), not the OpenGL
+//    texture SDL would make of it otherwise, which takes the whole surface
+//    at every update: InstallSdlDisplay sets SDL_HINT_FRAMEBUFFER_ACCELERATION
+//    to "0" unless the environment sets SDL_FRAMEBUFFER_ACCELERATION, or the
+//    driver has no surface of its own (SDL 2's Wayland and KMSDRM).
 //  - PumpEvents turns SDL events into the stand-in's calls:
 //      exposed          the form's PaintAll
 //      resized          the form's SetClientSize (the framebuffer follows,
 //                       then OnResize), then PaintAll
 //      close button     the form's OnClose (none set: the form hides)
-//      mouse            TForm::ControlAt under the pointer, then the
-//                       control's MouseDown/MouseMove/MouseUp in control
-//                       coordinates; the control that took a button press
-//                       receives moves and the release until the last button
-//                       is up. A left press and release on one control is a
-//                       Click; a second press in SDL's double-click time is a
-//                       DblClick (and a MouseDown with ssDouble), not a Click.
+//      mouse            the input router (backends/InputRouter.h): the
+//                       control under the pointer, or the one that took the
+//                       first press until the last button is up, hears
+//                       MouseDown/MouseMove/MouseUp in its own coordinates,
+//                       Click and DblClick; a second press in SDL's
+//                       double-click time is the second of a double click.
+//                       The modifier keys are those of the last key event.
 //      keys             the form's OnKeyDown with a VK_ code below (keys
 //                       without one are not reported)
 //      dropped files    the form's OnDropFiles, once for all the files of

@@ -64,12 +64,3 @@ const SdlBackends* LoadSdlBackends(const std::vector<std::string>& moduleFiles,
 }
 
 }  // namespace platform
-
-// SDL is never shut down, and D-Bus, which SDL's video and audio threads
-// use, keeps buffers that leak checkers cannot see it still holds. Weak:
-// the back-ends linked into a program say the same (SdlDisplay.cpp); seen
-// by the leak checker's runtime, so not hidden.
-extern "C" __attribute__((weak, visibility("default"))) const char*
-__lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}

@@ -5,13 +5,12 @@
 // a receiver that lives on the GUI thread and goes with the application;
 // the receiver's pointer is guarded by a mutex, so a Wake never posts to a
 // receiver that is being destroyed.
-#include "qt/QtDisplay.h"
+#include "platform/backends/qt/QtDisplay.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QObject>
-#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
@@ -24,9 +23,11 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/internal.h"
 #include "platform/threads.h"
+#include "platform/windows.h"
 
-namespace zoetra::qt {
+namespace platform {
 namespace {
 
 // Rounds of hand-overs run by one wake-up at most: threads that hand over in
@@ -49,12 +50,18 @@ class WakeReceiver final : public QObject {
   QtDisplay* display_;
 };
 
-class QtDisplay final : public platform::DisplayBackend {
+class QtDisplay final : public DisplayBackend {
  public:
   const char* Name() const override { return "qt"; }
 
-  void Present(platform::HWND top) override {
-    if (DisplayClient* client = ClientOf(top)) client->Present();
+  void Present(HWND top) override {
+    Framebuffer fb;
+    if (GetFramebuffer(top, &fb)) PresentRect(top, TRect{0, 0, fb.width, fb.height});
+  }
+
+  void PresentRect(HWND top, const TRect& changed) override {
+    if (changed.Width() <= 0 || changed.Height() <= 0) return;  // nothing drawn
+    if (QtDisplayClient* client = ClientOf(top)) client->Present(changed);
   }
 
   bool PumpEvents(int timeoutMs) override {
@@ -105,32 +112,29 @@ class QtDisplay final : public platform::DisplayBackend {
   void RunUIWork() {
     wake_pending_.store(false);
     for (int round = 0; round < kMaxRounds; ++round) {
-      const bool ran = platform::CheckSynchronize(0);
-      PaintInvalidatedForms();
+      const bool ran = CheckSynchronize(0);
+      internal::PaintInvalidatedForms();
       NotifyClients();
       if (!ran) break;
     }
   }
 
-  // The paint cycle, for the widgets after their own calls of the control.
-  static void PaintCycle() { PaintInvalidatedForms(); }
-
-  void Attach(platform::HWND form, DisplayClient* client) {
+  void Attach(HWND form, QtDisplayClient* client) {
     Detach(form);
     clients_.push_back({form, client});
   }
 
-  void Detach(platform::HWND form) {
+  void Detach(HWND form) {
     std::erase_if(clients_, [&](const Entry& e) { return e.form == form; });
   }
 
  private:
   struct Entry {
-    platform::HWND form;
-    DisplayClient* client;
+    HWND form;
+    QtDisplayClient* client;
   };
 
-  DisplayClient* ClientOf(platform::HWND form) const {
+  QtDisplayClient* ClientOf(HWND form) const {
     for (const Entry& e : clients_)
       if (e.form == form) return e.client;
     return nullptr;
@@ -172,31 +176,31 @@ bool WakeReceiver::event(QEvent* e) {
 QtDisplay* g_display = nullptr;  // GUI thread; never destroyed
 
 // Back-ends replaced by ours: a thread may still be waking one of them.
-std::vector<std::unique_ptr<platform::DisplayBackend>>& Retired() {
-  static auto* retired = new std::vector<std::unique_ptr<platform::DisplayBackend>>;
+std::vector<std::unique_ptr<DisplayBackend>>& Retired() {
+  static auto* retired = new std::vector<std::unique_ptr<DisplayBackend>>;
   return *retired;
 }
 
 }  // namespace
 
 void InstallQtDisplay() {
-  if (!g_display || platform::CurrentDisplayBackend() != g_display) {
+  if (!g_display || CurrentDisplayBackend() != g_display) {
     auto display = std::make_unique<QtDisplay>();
     QtDisplay* installed = display.get();
-    Retired().push_back(platform::SetDisplayBackend(std::move(display)));
+    Retired().push_back(SetDisplayBackend(std::move(display)));
     g_display = installed;
   }
   g_display->EnsureReceiver();
 }
 
-void AttachClient(platform::HWND form, DisplayClient* client) {
+void AttachQtClient(HWND form, QtDisplayClient* client) {
   if (g_display) g_display->Attach(form, client);
 }
 
-void DetachClient(platform::HWND form) {
+void DetachQtClient(HWND form) {
   if (g_display) g_display->Detach(form);
 }
 
-void PaintInvalidated() { QtDisplay::PaintCycle(); }
+void RunQtPaintCycle() { internal::PaintInvalidatedForms(); }
 
-}  // namespace zoetra::qt
+}  // namespace platform
