@@ -141,7 +141,7 @@ class ZOETRA_FLIC_API FlicDecoder {
   // The frame begun last, as far as it has been decoded.
   const FlicFrameInfo& Frame() const { return frame_; }
   // True until frame 1 is begun (after construction and Rewind).
-  bool AtFirstFrame() const { return next_ == kFirst; }
+  bool AtFirstFrame() const { return beforeFirst_; }
 
   // Back to before frame 1: what the decoder drew into picture since the
   // last clear becomes 0 again, and the next frame decoded is frame 1. The
@@ -149,7 +149,6 @@ class ZOETRA_FLIC_API FlicDecoder {
   void Rewind(const PictureView& picture);
 
  private:
-  static constexpr std::int32_t kFirst = -1;  // next_ before frame 1
   void Meet(FlicIssue issue);
   void Drew(const LineRange& lines);
   void ApplyImage(FlicIssue (*decode)(const std::uint8_t*, std::int64_t, FlicGeometry,
@@ -162,9 +161,12 @@ class ZOETRA_FLIC_API FlicDecoder {
   FlicHeader header_;
   FlicFrameOffsets offsets_;
   Palette palette_{};
-  // The walk: the record the next GetNextFrameHeader reads (kFirst: frame
-  // 1), and in the frame begun last, the chunks left and the next header.
-  std::int32_t next_ = kFirst;
+  // The walk: whether the next GetNextFrameHeader begins frame 1 (a flag:
+  // a file's second-frame offset may hold any value, -1 too), else the
+  // record it reads; in the frame begun last, the chunks left and the next
+  // header.
+  bool beforeFirst_ = true;
+  std::int32_t next_ = 0;
   bool firstFrame_ = false;  // the frame begun last is frame 1
   std::int32_t chunksLeft_ = 0;
   std::int32_t nextChunk_ = 0;
