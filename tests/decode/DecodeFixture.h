@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "flic/Decode.h"
 #include "tests/decode/DecodeSupport.h"
