@@ -206,7 +206,8 @@ void FlicDecoder::Drew(const LineRange& lines) {
 
 void FlicDecoder::GetNextFrameHeader() {
   last_ = FlicIssue::None;
-  firstFrame_ = next_ == kFirst;
+  firstFrame_ = beforeFirst_;
+  beforeFirst_ = false;
   const std::int32_t at = firstFrame_ ? offsets_.first : next_;
   frame_ = FlicFrameInfo{};
   frame_.offset = at;
@@ -317,7 +318,7 @@ void FlicDecoder::Cut(std::int64_t size) {
 
 void FlicDecoder::Rewind(const PictureView& picture) {
   Clear(picture);
-  next_ = kFirst;
+  beforeFirst_ = true;
   frame_ = {};
   last_ = FlicIssue::None;
   chunksLeft_ = 0;

@@ -158,7 +158,7 @@ class ZOETRA_FLIC_API FlicDecoder {
   // The frame begun last, as far as it has been decoded.
   const FlicFrameInfo& Frame() const { return frame_; }
   // True until frame 1 is begun (after construction and Rewind).
-  bool AtFirstFrame() const { return next_ == kFirst; }
+  bool AtFirstFrame() const { return beforeFirst_; }
 
   // The file holds only its first size bytes from now on (it was cut while
   // read): nothing past them is read again. The frame under way when the
@@ -171,7 +171,6 @@ class ZOETRA_FLIC_API FlicDecoder {
   void Rewind(const PictureView& picture);
 
  private:
-  static constexpr std::int32_t kFirst = -1;  // next_ before frame 1
   bool TakeNextChunk();
   void Apply(const PictureView& picture);
   void Meet(FlicIssue issue);
@@ -186,9 +185,12 @@ class ZOETRA_FLIC_API FlicDecoder {
   FlicHeader header_;
   FlicFrameOffsets offsets_;
   Palette palette_{};
-  // The walk: the record the next GetNextFrameHeader reads (kFirst: frame
-  // 1), and in the frame begun last, the chunks left and the next header.
-  std::int32_t next_ = kFirst;
+  // The walk: whether the next GetNextFrameHeader begins frame 1 (a flag:
+  // a file's second-frame offset may hold any value, -1 too), else the
+  // record it reads; in the frame begun last, the chunks left and the next
+  // header.
+  bool beforeFirst_ = true;
+  std::int32_t next_ = 0;
   bool firstFrame_ = false;  // the frame begun last is frame 1
   std::int32_t chunksLeft_ = 0;
   std::int32_t nextChunk_ = 0;

@@ -1,87 +1,86 @@
-// A control with no file open whose picture size, surface and file buffer
-// are set by hand, so one chunk's data can be handed to one decoder. The
-// buffer ends exactly where the data ends: a read past it is a sanitizer
-// report, not a lucky zero.
+// One chunk's data handed to one chunk decoder, drawing into a picture
+// buffer of the test's. The data is held in a block that ends exactly where
+// the data ends: a read past it is a sanitizer report, not a lucky zero.
+// So is a write past the picture's block; the bytes inside it that no
+// decoder may touch (the rows' padding, lines outside the picture) start
+// as kOld and are checked to stay so.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <vector>
+#include <string>
 
-#include "Zoetra/Zoetra.h"
-#include "flic/Writer.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/ZoetraInside.h"
+#include "flic/Decode.h"
+#include "tests/decode/DecodeSupport.h"
 
-using zoetra::flic::Bytes;
+namespace decodetest {
 
-using testsupport::Pattern;
+using zoetra::flic::FlicGeometry;
+using zoetra::flic::FlicIssue;
+using zoetra::flic::LineRange;
+
+// A chunk decoder that draws.
+using ImageDecoder = FlicIssue (*)(const std::uint8_t*, std::int64_t, FlicGeometry,
+                                   const PictureView&, LineRange&);
 
 class DecodeTest : public ::testing::Test {
  protected:
-  // The picture's size; the surface is made exactly that big and filled
-  // with `fill`, row padding included.
-  void Picture(int width, int height, std::uint8_t fill = 0xEE) {
-    in.FlicWidth = static_cast<std::uint16_t>(width);
-    in.FlicHeight = static_cast<std::uint16_t>(height);
-    in.Surface->Resize(width, height);
-    if (in.Surface->Pixels())
-      std::memset(in.Surface->Pixels(), fill,
-                  static_cast<size_t>(in.Surface->ImageSize()));
-    in.MarkSurfaceDirty();  // written behind the decoders' back
+  // The header's picture, and a buffer of exactly that size (rows in the
+  // fixture's order) every byte of which is `fill`.
+  void Picture(int width, int height, std::uint8_t fill = kOld) {
+    geometry = {width, height};
+    surface = Surface(width, height, rows, fill);
+  }
+  // A buffer of another size than the header's picture.
+  void Buffer(int width, int height, std::uint8_t fill = kOld) {
+    surface = Surface(width, height, rows, fill);
   }
 
-  // The file buffer: 6 bytes standing in for the chunk header, then data.
-  void ChunkData(const Bytes& data) { Buffer(Bytes(6, 0), data); }
-
-  void Buffer(const Bytes& prefix, const Bytes& data) {
-    const size_t size = prefix.size() + data.size();
-    in.FileBuffer = std::make_unique<std::uint8_t[]>(size);
-    if (!prefix.empty()) std::memcpy(in.FileBuffer.get(), prefix.data(), prefix.size());
-    if (!data.empty())
-      std::memcpy(in.FileBuffer.get() + prefix.size(), data.data(), data.size());
-    in.FileBufferSize = static_cast<std::int32_t>(size);
-    in.ChunkDataOffset = static_cast<std::int32_t>(prefix.size());
+  // Decodes data, alone in its block, into the buffer; `drawn` takes the
+  // lines the decoder reports.
+  FlicIssue Decode(ImageDecoder decode, const Bytes& data) {
+    const HeldBytes held(data);
+    drawn = {};
+    return decode(held.data(), held.size(), geometry, surface.View(), drawn);
+  }
+  FlicIssue DecodeDelta(bool flc, const Bytes& data) {
+    return Decode(flc ? &zoetra::flic::DecodeSS2Chunk : &zoetra::flic::DecodeLCChunk, data);
   }
 
-  // A whole file in the buffer, navigation at frame 1 and the surface at
-  // the picture's size: what Open leaves, without Open's own first frame.
-  void Load(const zoetra::flic::FlicWriter& writer, int width, int height) {
-    const Bytes file = writer.Build();
-    Buffer(file, {});
-    in.FlicSize = static_cast<std::int32_t>(file.size());
-    in.FirstFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(0));
-    in.SecondFrameOffset = static_cast<std::int32_t>(writer.FrameOffset(1));
-    in.NextFrameOffset = in.FirstFrameOffset;
-    Picture(width, height);
-  }
+  Bytes Line(int y) const { return surface.Line(y); }
+  std::uint8_t Pixel(int x, int y) const { return surface.Pixel(x, y); }
+  Bytes Padding(int y) const { return surface.Padding(y); }
+  // A line that kept its old pixels.
+  bool Untouched(int y) const { return Line(y) == Repeat(kOld, surface.Width()); }
 
-  // FLIC line y (0 the top line), FlicWidth bytes.
-  Bytes Line(int y) const {
-    const TFlicSurface& s = *in.Surface;
-    const std::uint8_t* row =
-        s.Pixels() + static_cast<std::ptrdiff_t>(in.FlicHeight - 1 - y) * s.Stride();
-    return Bytes(row, row + in.FlicWidth);
+  static Bytes Repeat(std::uint8_t value, std::size_t count) { return Bytes(count, value); }
+  static Bytes Repeat(std::uint8_t value, int count) {
+    return Bytes(static_cast<std::size_t>(count), value);
   }
-  std::uint8_t Pixel(int x, int y) const { return Line(y)[static_cast<size_t>(x)]; }
-  // The padding bytes behind FlicWidth on FLIC line y.
-  Bytes RowFill(int y) const {
-    const TFlicSurface& s = *in.Surface;
-    const std::uint8_t* row =
-        s.Pixels() + static_cast<std::ptrdiff_t>(in.FlicHeight - 1 - y) * s.Stride();
-    return Bytes(row + in.FlicWidth, row + s.Stride());
-  }
+  static std::uint8_t Neg(int count) { return static_cast<std::uint8_t>(-count); }
 
-  static Bytes Repeat(std::uint8_t value, size_t count) { return Bytes(count, value); }
-  static void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
-  static void Word(Bytes& to, unsigned value) {
-    to.push_back(static_cast<std::uint8_t>(value));
-    to.push_back(static_cast<std::uint8_t>(value >> 8));
-  }
-
-  TZoetra player{nullptr};
-  TZoetraInside in{player};
+  Rows rows = Rows::BottomUp;
+  FlicGeometry geometry;
+  Surface surface;
+  LineRange drawn;
 };
+
+// The same tests on a bottom-up buffer and a top-down one, where the
+// difference could matter.
+class DecodeBothWays : public DecodeTest, public ::testing::WithParamInterface<Rows> {
+ protected:
+  DecodeBothWays() { rows = GetParam(); }
+};
+
+inline std::string RowsParamName(const ::testing::TestParamInfo<Rows>& info) {
+  return RowsName(info.param);
+}
+
+#define DECODE_BOTH_WAYS(suite)                                                              \
+  INSTANTIATE_TEST_SUITE_P(Rows, suite,                                                      \
+                           ::testing::Values(::decodetest::Rows::BottomUp,                   \
+                                             ::decodetest::Rows::TopDown),                   \
+                           ::decodetest::RowsParamName)
+
+}  // namespace decodetest

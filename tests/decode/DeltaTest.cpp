@@ -1,63 +1,39 @@
 // DELTA_FLI and DELTA_FLC chunks over the picture left before them.
 #include <gtest/gtest.h>
 
-#include "platform/system.h"
+#include <vector>
+
 #include "tests/decode/DecodeFixture.h"
 
+namespace decodetest {
 namespace {
 
-constexpr std::uint8_t kOld = 0xEE;  // what Picture() leaves
+using zoetra::flic::Chunk;
+using zoetra::flic::DecodeLCChunk;
+using zoetra::flic::DecodeSS2Chunk;
 
-std::uint8_t Neg(int count) { return static_cast<std::uint8_t>(-count); }
+Bytes FliHeader(unsigned firstLine, unsigned lineCount) {
+  Bytes d;
+  Word(d, firstLine);
+  Word(d, lineCount);
+  return d;
+}
+Bytes FlcHeader(unsigned lineCount) {
+  Bytes d;
+  Word(d, lineCount);
+  return d;
+}
+void Op(Bytes& d, unsigned word) { Word(d, word); }
+unsigned Skip(int lines) { return static_cast<std::uint16_t>(-lines); }
 
 class DeltaTest : public DecodeTest {
  protected:
-  void TearDown() override {
-    // SetPixel reports writes outside the buffer in a message box.
-    EXPECT_TRUE(platform::TakeShownMessages().empty());
-  }
-  // A line that kept its old pixels.
-  bool Untouched(int y) { return Line(y) == Repeat(kOld, in.FlicWidth); }
-  static Bytes FliHeader(unsigned firstLine, unsigned lineCount) {
-    Bytes d;
-    Word(d, firstLine);
-    Word(d, lineCount);
-    return d;
-  }
-  static Bytes FlcHeader(unsigned lineCount) {
-    Bytes d;
-    Word(d, lineCount);
-    return d;
-  }
-  static void Op(Bytes& d, unsigned word) { Word(d, word); }
-  static unsigned Skip(int lines) { return static_cast<std::uint16_t>(-lines); }
-
-  // The chunk data in the buffer, as DELTA_FLC or DELTA_FLI.
-  void Decode(bool flc) {
-    if (flc) {
-      in.DecodeSS2Chunk();
-    } else {
-      in.DecodeLCChunk();
-    }
-  }
-
-  // Lays `before` into the surface (as much of each line as its rows
-  // hold), decodes the delta with `tail` bytes of other data after it, and
-  // checks that it reports nothing and ends at the chunk's end.
-  void DecodeOver(const zoetra::flic::Image& before, const zoetra::flic::Chunk& chunk, bool flc, size_t tail) {
-    TFlicSurface& s = *in.Surface;
-    for (int y = 0; y < before.height; ++y)
-      std::memcpy(s.Pixels() + static_cast<std::ptrdiff_t>(before.height - 1 - y) * s.Stride(),
-                  before.pixels.data() + static_cast<std::ptrdiff_t>(y) * before.width,
-                  static_cast<size_t>(s.ReadWidth()));
-    Bytes data = chunk.data;
-    data.resize(data.size() + tail, 0xA5);
-    ChunkData(data);
-    Decode(flc);
-    EXPECT_EQ(player.ErrorCode, 0);
-    EXPECT_EQ(flc ? in.WordCursor : in.ByteCursor, 6 + static_cast<std::int32_t>(chunk.data.size()));
-  }
+  FlicIssue Fli(const Bytes& data) { return Decode(&DecodeLCChunk, data); }
+  FlicIssue Flc(const Bytes& data) { return Decode(&DecodeSS2Chunk, data); }
 };
+
+class DeltaBothWays : public DecodeBothWays {};
+DECODE_BOTH_WAYS(DeltaBothWays);
 
 // --- DELTA_FLI ---------------------------------------------------------------
 
@@ -65,16 +41,14 @@ TEST_F(DeltaTest, FliChangesOnlyTheLinesFromFirstLineOn) {
   Picture(4, 16);
   Bytes d = FliHeader(10, 3);
   for (std::uint8_t v : {1, 2, 3}) Append(d, {1, 0, Neg(4), v});
-  ChunkData(d);
-  in.DecodeLCChunk();
+  EXPECT_EQ(Fli(d), FlicIssue::None);
   for (int y = 0; y < 16; ++y) {
     if (y >= 10 && y <= 12)
       EXPECT_EQ(Line(y), Repeat(static_cast<std::uint8_t>(y - 9), 4)) << "line " << y;
     else
       EXPECT_TRUE(Untouched(y)) << "line " << y;
   }
-  EXPECT_EQ(in.LineCount, 3);
-  EXPECT_EQ(player.ErrorCode, 0);
+  EXPECT_EQ(drawn, (LineRange{10, 12}));
 }
 
 TEST_F(DeltaTest, FliLineWithoutPacketsStaysAndTheNextLineIsBelowIt) {
@@ -82,20 +56,16 @@ TEST_F(DeltaTest, FliLineWithoutPacketsStaysAndTheNextLineIsBelowIt) {
   Bytes d = FliHeader(2, 2);
   Append(d, {0});
   Append(d, {1, 1, 2, 5, 6});
-  ChunkData(d);
-  in.DecodeLCChunk();
+  EXPECT_EQ(Fli(d), FlicIssue::None);
   EXPECT_TRUE(Untouched(2));
   EXPECT_EQ(Line(3), (Bytes{kOld, 5, 6, kOld}));
 }
 
 TEST_F(DeltaTest, FliPacketsSkipCopyAndRepeat) {
   Picture(16, 1);
-  ChunkData([] {
-    Bytes d = FliHeader(0, 1);
-    Append(d, {2, 4, 3, 'a', 'b', 'c', 2, Neg(5), 'd'});
-    return d;
-  }());
-  in.DecodeLCChunk();
+  Bytes d = FliHeader(0, 1);
+  Append(d, {2, 4, 3, 'a', 'b', 'c', 2, Neg(5), 'd'});
+  EXPECT_EQ(Fli(d), FlicIssue::None);
   const Bytes want = {kOld, kOld, kOld, kOld, 'a', 'b', 'c', kOld,
                       kOld, 'd', 'd', 'd', 'd', 'd', kOld, kOld};
   EXPECT_EQ(Line(0), want);
@@ -105,8 +75,7 @@ TEST_F(DeltaTest, FliCountMinus128Writes128Pixels) {
   Picture(200, 1);
   Bytes d = FliHeader(0, 1);
   Append(d, {1, 0, 0x80, 3});
-  ChunkData(d);
-  in.DecodeLCChunk();
+  EXPECT_EQ(Fli(d), FlicIssue::None);
   Bytes want = Repeat(3, 128);
   Append(want, Repeat(kOld, 72));
   EXPECT_EQ(Line(0), want);
@@ -125,8 +94,7 @@ TEST_F(DeltaTest, FliPacketsOfEveryLengthWriteExactlyTheirPixels) {
       Append(d, {0});
     }
     Append(d, {1, 5, Neg(n), 7});
-    ChunkData(d);
-    in.DecodeLCChunk();
+    ASSERT_EQ(Fli(d), FlicIssue::None) << "packets of " << n;
     const Bytes literal = Line(0), run = Line(1);
     for (int x = 0; x < 300; ++x) {
       const bool inLiteral = n <= 127 && x >= 3 && x < 3 + n;
@@ -149,8 +117,7 @@ TEST_F(DeltaTest, FlcPacketsOfEveryLengthWriteExactlyTheirPixels) {
     Append(d, {5, Neg(n), 7, 8});
     Op(d, 1);
     Append(d, {1, Neg(n), 9, 9});
-    ChunkData(d);
-    in.DecodeSS2Chunk();
+    ASSERT_EQ(Flc(d), FlicIssue::None) << "packets of " << n;
     const Bytes literal = Line(0), pairs = Line(1), same = Line(2);
     for (int x = 0; x < 300; ++x) {
       const bool inLiteral = n <= 127 && x >= 3 && x < 3 + 2 * n;
@@ -162,21 +129,21 @@ TEST_F(DeltaTest, FlcPacketsOfEveryLengthWriteExactlyTheirPixels) {
   }
 }
 
-// Packets past the line's end are clipped but consumed.
-TEST_F(DeltaTest, FliClipsPacketsToTheLine) {
+// Packets past the line's end are clipped but consumed; the row's padding
+// is never written.
+TEST_P(DeltaBothWays, FliClipsPacketsToTheLine) {
   Picture(6, 2);
   Bytes d = FliHeader(0, 2);
   Append(d, {2, 4, 5, 1, 2, 3, 4, 5, 0, Neg(3), 9});
   Append(d, {1, 0, 2, 7, 8});
-  ChunkData(d);
-  in.DecodeLCChunk();
+  EXPECT_EQ(Decode(&DecodeLCChunk, d), FlicIssue::None);
   EXPECT_EQ(Line(0), (Bytes{kOld, kOld, kOld, kOld, 1, 2}));
-  EXPECT_EQ(RowFill(0), Repeat(kOld, 2));
+  EXPECT_EQ(Padding(0), Repeat(kOld, 2));
   EXPECT_EQ(Line(1), (Bytes{7, 8, kOld, kOld, kOld, kOld}));
-  EXPECT_EQ(player.ErrorCode, 0);
+  EXPECT_EQ(Padding(1), Repeat(kOld, 2));
 }
 
-// Lines past the bottom end the chunk without an error; the data after
+// Lines past the bottom end the chunk without an issue; the data after
 // them is never needed.
 TEST_F(DeltaTest, FliLinesOutsideThePictureEndTheChunk) {
   struct Case {
@@ -190,34 +157,38 @@ TEST_F(DeltaTest, FliLinesOutsideThePictureEndTheChunk) {
       {"line count past the bottom", 2, 5, 2},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Picture(4, 4);
-    player.ErrorCode = 0;
     Bytes d = FliHeader(c.firstLine, c.lineCount);
     for (int i = 0; i < c.changedLines; ++i) Append(d, {1, 0, Neg(4), 1});
-    ChunkData(d);
-    in.DecodeLCChunk();
-    EXPECT_EQ(player.ErrorCode, 0) << c.what;
+    EXPECT_EQ(Fli(d), FlicIssue::None);
     for (int y = 0; y < 4; ++y) {
       const bool changed = c.changedLines > 0 && y >= static_cast<int>(c.firstLine);
-      EXPECT_EQ(Line(y), changed ? Repeat(1, 4) : Repeat(kOld, 4)) << c.what << ", line " << y;
+      EXPECT_EQ(Line(y), changed ? Repeat(1, 4) : Repeat(kOld, 4)) << "line " << y;
     }
   }
 }
 
-TEST_F(DeltaTest, FliCutShortStopsWith772AndKeepsEarlierLines) {
-  const Bytes cuts[] = {
-      {0, 0, 2},                                  // header cut
-      [] { Bytes d = FliHeader(0, 2); Append(d, {1, 0, Neg(4), 1}); return d; }(),
-      [] { Bytes d = FliHeader(0, 2); Append(d, {1, 0, Neg(4), 1, 1, 0, 3, 1, 2}); return d; }(),
+TEST_F(DeltaTest, FliCutShortIsDamagedAndKeepsEarlierLines) {
+  const auto firstLine = [] {
+    Bytes d = FliHeader(0, 2);
+    Append(d, {1, 0, Neg(4), 1});
+    return d;
   };
-  for (const Bytes& data : cuts) {
+  Bytes packetCountCut = firstLine();
+  Bytes headerCut = firstLine();
+  Append(headerCut, {2, 0});
+  Bytes literalCut = firstLine();
+  Append(literalCut, {1, 0, 3, 1, 2});
+  Bytes runCut = firstLine();
+  Append(runCut, {1, 0, Neg(3)});
+  for (const Bytes& data : {Bytes{}, Bytes{0, 0, 2}, packetCountCut, headerCut, literalCut, runCut}) {
+    SCOPED_TRACE(testing::Message() << "data of " << data.size());
     Picture(4, 3);
-    player.ErrorCode = 0;
-    ChunkData(data);
-    in.DecodeLCChunk();
-    EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged);
+    EXPECT_EQ(Fli(data), FlicIssue::Damaged);
     EXPECT_EQ(Line(0), data.size() > 4 ? Repeat(1, 4) : Repeat(kOld, 4));
     EXPECT_TRUE(Untouched(1));
+    EXPECT_TRUE(Untouched(2));
   }
 }
 
@@ -229,29 +200,26 @@ TEST_F(DeltaTest, FlcLineCountCountsOnlyLinesWithPackets) {
   Op(d, Skip(5));
   Op(d, 1);
   Append(d, {0, 2, 1, 2, 3, 4});
-  ChunkData(d);
-  in.DecodeSS2Chunk();
+  EXPECT_EQ(Flc(d), FlicIssue::None);
   for (int y = 0; y < 8; ++y) {
     if (y == 5)
       EXPECT_EQ(Line(y), (Bytes{1, 2, 3, 4}));
     else
       EXPECT_TRUE(Untouched(y)) << "line " << y;
   }
-  EXPECT_EQ(in.LineCount, 1);
+  EXPECT_EQ(drawn, (LineRange{5, 5}));
 }
 
-// A delta reports the surface rows from its first drawn line to its last
-// (a partial paint shows just those), lines that the surface does not hold
-// left out, and leaves the last line's packet count. Surface row r is FLIC
-// line height - 1 - r.
-TEST_F(DeltaTest, DeltasReportTheRowsTheyDrewAndTheLastLinesPackets) {
+// A delta reports the lines from its first line with a packet count to
+// its last (a partial paint shows just those), lines that the buffer does
+// not hold left out.
+TEST_F(DeltaTest, DeltasReportTheLinesTheyDrew) {
   struct Case {
     const char* what;
     bool flc;
-    int surfaceHeight;  // of a picture 8 lines high
+    int bufferLines;  // of a picture 8 lines high
     Bytes data;
-    TRowRange rows;
-    int lastPackets;
+    LineRange lines;
   };
   Bytes fli = FliHeader(2, 3);  // lines 2, 3, 4
   Append(fli, {1, 0, 1, 9, 0, 2, 0, 1, 9, 1, 1, 9});
@@ -271,24 +239,23 @@ TEST_F(DeltaTest, DeltasReportTheRowsTheyDrewAndTheLastLinesPackets) {
   Op(flcTop, 1);
   Append(flcTop, {2, 1, 9, 9});
   const Case cases[] = {
-      {"FLI lines 2 to 4", false, 8, fli, {3, 5}, 2},
-      {"FLC lines 1 and 5", true, 8, flc, {2, 6}, 2},
-      {"FLC lines 0, 3 and 5", true, 8, flcTop, {2, 7}, 1},
-      // Rows 6 and 7 (lines 0 and 1) are not in a surface of 6 rows.
-      {"FLC lines 0, 3 and 5 on 6 rows", true, 6, flcTop, {2, 4}, 1},
+      {"FLI lines 2 to 4", false, 8, fli, {2, 4}},
+      {"FLI lines 2 to 4 on 3 lines", false, 3, fli, {2, 2}},
+      {"FLI lines 2 to 4 on 2 lines", false, 2, fli, {}},
+      {"FLC lines 1 and 5", true, 8, flc, {1, 5}},
+      {"FLC lines 1 and 5 on 1 line", true, 1, flc, {}},
+      {"FLC lines 0, 3 and 5", true, 8, flcTop, {0, 5}},
+      {"FLC lines 0, 3 and 5 on 4 lines", true, 4, flcTop, {0, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Picture(4, 8);
-    in.Surface->Resize(4, c.surfaceHeight);
-    in.FrameRows = {};
-    in.LinePackets = 99;
-    ChunkData(c.data);
-    Decode(c.flc);
-    EXPECT_EQ(player.ErrorCode, 0);
-    EXPECT_EQ(in.FrameRows.Low, c.rows.Low);
-    EXPECT_EQ(in.FrameRows.High, c.rows.High);
-    EXPECT_EQ(in.LinePackets, c.lastPackets);
+    Buffer(4, c.bufferLines);
+    EXPECT_EQ(DecodeDelta(c.flc, c.data), FlicIssue::None);
+    EXPECT_EQ(drawn.Empty(), c.lines.Empty());
+    if (!c.lines.Empty()) {
+      EXPECT_EQ(drawn, c.lines);
+    }
   }
 }
 
@@ -299,9 +266,8 @@ TEST_F(DeltaTest, FlcSkipThenNoPacketsLeavesThatLineAndGoesOnBelow) {
   Op(d, 0);
   Op(d, 1);
   Append(d, {2, 1, 7, 8});
-  ChunkData(d);
-  in.DecodeSS2Chunk();
-  for (int y : {0, 1, 2, 3, 5}) EXPECT_TRUE(Untouched(y)) << "line " << y;
+  EXPECT_EQ(Flc(d), FlicIssue::None);
+  for (int y : {0, 1, 2, 3, 5, 6, 7}) EXPECT_TRUE(Untouched(y)) << "line " << y;
   EXPECT_EQ(Line(4), (Bytes{kOld, kOld, 7, 8}));
 }
 
@@ -312,8 +278,7 @@ TEST_F(DeltaTest, FlcWordPacketsCopyAndRepeatPairsLowByteFirst) {
   Append(d, {10, 2, 1, 2, 3, 4});
   Op(d, 1);
   Append(d, {10, Neg(2), 7, 8});
-  ChunkData(d);
-  in.DecodeSS2Chunk();
+  EXPECT_EQ(Flc(d), FlicIssue::None);
   const Bytes top = Line(0), second = Line(1);
   EXPECT_EQ(Bytes(top.begin() + 9, top.begin() + 15), (Bytes{kOld, 1, 2, 3, 4, kOld}));
   EXPECT_EQ(Bytes(second.begin() + 9, second.begin() + 15), (Bytes{kOld, 7, 8, 7, 8, kOld}));
@@ -326,8 +291,7 @@ TEST_F(DeltaTest, FlcCountMinus128Writes256Pixels) {
   Append(d, {0, 0x80, 5, 6});
   Op(d, 1);
   Append(d, {0, 0x80, 9, 9});
-  ChunkData(d);
-  in.DecodeSS2Chunk();
+  EXPECT_EQ(Flc(d), FlicIssue::None);
   for (int x = 0; x < 300; ++x) {
     ASSERT_EQ(Pixel(x, 0), x < 256 ? (x % 2 ? 6 : 5) : kOld) << "x " << x;
     ASSERT_EQ(Pixel(x, 1), x < 256 ? 9 : kOld) << "x " << x;
@@ -335,23 +299,22 @@ TEST_F(DeltaTest, FlcCountMinus128Writes256Pixels) {
 }
 
 // A run of pairs cut by the line's end keeps its left byte on an odd end.
-TEST_F(DeltaTest, FlcClipsPacketsToTheLine) {
+TEST_P(DeltaBothWays, FlcClipsPacketsToTheLine) {
   Picture(7, 2);
   Bytes d = FlcHeader(2);
   Op(d, 2);
   Append(d, {0, Neg(12), 1, 2, 0, 1, 3, 4});
   Op(d, 1);
   Append(d, {5, 3, 5, 6, 7, 8, 9, 10});
-  ChunkData(d);
-  in.DecodeSS2Chunk();
+  EXPECT_EQ(Decode(&DecodeSS2Chunk, d), FlicIssue::None);
   EXPECT_EQ(Line(0), (Bytes{1, 2, 1, 2, 1, 2, 1}));
-  EXPECT_EQ(RowFill(0), Bytes{kOld});
+  EXPECT_EQ(Padding(0), Bytes{kOld});
   EXPECT_EQ(Line(1), (Bytes{kOld, kOld, kOld, kOld, kOld, 5, 6}));
-  EXPECT_EQ(player.ErrorCode, 0);
+  EXPECT_EQ(Padding(1), Bytes{kOld});
 }
 
 // Width 321: packets cover pixels 0 to 319 at most, the opcode gives 320.
-TEST_F(DeltaTest, FlcLastPixelLandsOnTheLastColumnHoweverThePacketsEnd) {
+TEST_P(DeltaBothWays, FlcLastPixelLandsOnTheLastColumnHoweverThePacketsEnd) {
   Picture(321, 3);
   Bytes d = FlcHeader(3);
   Op(d, 0x8000 | 0x41);
@@ -365,16 +328,37 @@ TEST_F(DeltaTest, FlcLastPixelLandsOnTheLastColumnHoweverThePacketsEnd) {
   Append(d, {0, 1, 3, 3});
   Op(d, 0x8000 | 0x43);
   Op(d, 0);
-  ChunkData(d);
-  in.DecodeSS2Chunk();
+  EXPECT_EQ(Decode(&DecodeSS2Chunk, d), FlicIssue::None);
   EXPECT_EQ(Pixel(319, 0), 2);
   EXPECT_EQ(Pixel(320, 0), 0x41);
   EXPECT_EQ(Pixel(2, 1), kOld);
   EXPECT_EQ(Pixel(319, 1), kOld);
   EXPECT_EQ(Pixel(320, 1), 0x42);
-  EXPECT_EQ(Pixel(319, 2), kOld);
-  EXPECT_EQ(Pixel(320, 2), 0x43);
-  EXPECT_EQ(RowFill(2), Repeat(kOld, 3));
+  EXPECT_EQ(Line(2), [] {
+    Bytes want = Repeat(kOld, 320);
+    want.push_back(0x43);
+    return want;
+  }());
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(Padding(y), Repeat(kOld, 3)) << "line " << y;
+}
+
+// The last pixel is the header's picture's, not the buffer's: a narrower
+// buffer does not hold it, a wider one takes it at column width - 1 of the
+// picture.
+TEST_F(DeltaTest, FlcLastPixelIsThePicturesLastColumn) {
+  Bytes d = FlcHeader(1);
+  Op(d, 0x8000 | 0x41);
+  Op(d, 0);
+  for (const int bufferWidth : {4, 5, 9}) {
+    SCOPED_TRACE(testing::Message() << "a buffer " << bufferWidth << " wide");
+    Picture(5, 1);
+    Buffer(bufferWidth, 1);
+    EXPECT_EQ(Flc(d), FlicIssue::None);
+    Bytes want = Repeat(kOld, bufferWidth);
+    if (bufferWidth >= 5) want[4] = 0x41;
+    EXPECT_EQ(Line(0), want);
+    EXPECT_EQ(Padding(0), Repeat(kOld, surface.Stride() - bufferWidth));
+  }
 }
 
 // The last-pixel value belongs to the line whose packet count ends the
@@ -386,16 +370,15 @@ TEST_F(DeltaTest, FlcLastPixelBelongsToTheLineItsOpcodesEnd) {
   Op(d, Skip(2));
   Op(d, 0x8000 | 0x11);
   Op(d, 0);
-  ChunkData(d);
-  in.DecodeSS2Chunk();
+  EXPECT_EQ(Flc(d), FlicIssue::None);
   EXPECT_TRUE(Untouched(0));
   EXPECT_TRUE(Untouched(1));
   EXPECT_EQ(Line(2), (Bytes{kOld, kOld, kOld, kOld, 0x11}));
   EXPECT_TRUE(Untouched(3));
 }
 
-// Skips past the bottom end the chunk without an error, also those that a
-// 16-bit row would wrap back into the picture.
+// Skips past the bottom end the chunk without an issue, also those that a
+// 16-bit line number would wrap back into the picture.
 TEST_F(DeltaTest, FlcSkipsPastTheBottomEndTheChunk) {
   struct Case {
     const char* what;
@@ -407,19 +390,17 @@ TEST_F(DeltaTest, FlcSkipsPastTheBottomEndTheChunk) {
       {"four skips adding to 65536", {Skip(16384), Skip(16384), Skip(16384), Skip(16384)}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Picture(4, 4);
-    player.ErrorCode = 0;
     Bytes d = FlcHeader(2);
     Op(d, 1);
     Append(d, {0, 2, 1, 1, 1, 1});
     for (unsigned skip : c.skips) Op(d, skip);
     Op(d, 1);
     Append(d, {0, 2, 2, 2, 2, 2});
-    ChunkData(d);
-    in.DecodeSS2Chunk();
-    EXPECT_EQ(player.ErrorCode, 0) << c.what;
-    EXPECT_EQ(Line(0), Repeat(1, 4)) << c.what;
-    for (int y = 1; y < 4; ++y) EXPECT_TRUE(Untouched(y)) << c.what << ", line " << y;
+    EXPECT_EQ(Flc(d), FlicIssue::None);
+    EXPECT_EQ(Line(0), Repeat(1, 4));
+    for (int y = 1; y < 4; ++y) EXPECT_TRUE(Untouched(y)) << "line " << y;
   }
 }
 
@@ -431,14 +412,12 @@ TEST_F(DeltaTest, FlcLinesPastTheBottomEndTheChunk) {
     Op(d, 1);
     Append(d, {0, 2, 1, 1, 1, 1});
   }
-  ChunkData(d);
-  in.DecodeSS2Chunk();
-  EXPECT_EQ(player.ErrorCode, 0);
+  EXPECT_EQ(Flc(d), FlicIssue::None);
   EXPECT_EQ(Line(0), (Bytes{1, 1, 1, 9}));
   EXPECT_EQ(Line(1), (Bytes{1, 1, 1, 9}));
 }
 
-TEST_F(DeltaTest, FlcCutShortStopsWith772AndKeepsEarlierLines) {
+TEST_F(DeltaTest, FlcCutShortIsDamagedAndKeepsEarlierLines) {
   const auto firstLine = [] {
     Bytes d = FlcHeader(2);
     Op(d, 0x8000 | 9);
@@ -455,22 +434,22 @@ TEST_F(DeltaTest, FlcCutShortStopsWith772AndKeepsEarlierLines) {
   Bytes pairCut = firstLine();
   Op(pairCut, 1);
   Append(pairCut, {0, Neg(2), 3});
-  for (const Bytes& data : {Bytes{1}, firstLine(), opcodeCut, literalCut, pairCut}) {
+  Bytes headerCut = firstLine();
+  Op(headerCut, 1);
+  Append(headerCut, {0});
+  for (const Bytes& data : {Bytes{}, Bytes{1}, firstLine(), opcodeCut, literalCut, pairCut, headerCut}) {
+    SCOPED_TRACE(testing::Message() << "data of " << data.size());
     Picture(4, 3);
-    player.ErrorCode = 0;
-    ChunkData(data);
-    in.DecodeSS2Chunk();
-    EXPECT_EQ(player.ErrorCode, ZoetraError::Damaged) << "data of " << data.size();
-    EXPECT_EQ(Line(0), data.size() > 1 ? (Bytes{1, 1, 1, 9}) : Repeat(kOld, 4));
-    EXPECT_TRUE(Untouched(1)) << "data of " << data.size();  // no last pixel either
+    EXPECT_EQ(Flc(data), FlicIssue::Damaged);
+    EXPECT_EQ(Line(0), data.size() > 2 ? (Bytes{1, 1, 1, 9}) : Repeat(kOld, 4));
+    EXPECT_TRUE(Untouched(1));  // no last pixel either
+    EXPECT_TRUE(Untouched(2));
   }
 }
 
 }  // namespace
 
 namespace {
-
-using zoetra::flic::Image;
 
 // next(low, high): a repeatable stream of numbers from low to high.
 auto RandomInts(unsigned seed) {
@@ -500,14 +479,12 @@ Image Changed(const Image& before, unsigned seed) {
   return after;
 }
 
-}  // namespace
-
 // A line is read without a check a read when all its packets fit in what
 // is left of the data, and through the checked reader near the end: with
-// the chunk alone in the buffer (its last lines checked) and with plenty
+// the chunk alone in its block (its last lines checked) and with plenty
 // after it (every line unchecked) every delta draws the same picture, the
-// one it was made for, and leaves the cursor at the chunk's end.
-TEST_F(DeltaTest, LinesReadWithAndWithoutChecksDrawTheSame) {
+// one it was made for, and reads the chunk to its end.
+TEST_P(DeltaBothWays, LinesReadWithAndWithoutChecksDrawTheSame) {
   struct Case {
     int width, height;
   };
@@ -518,23 +495,27 @@ TEST_F(DeltaTest, LinesReadWithAndWithoutChecksDrawTheSame) {
                                         << " seed " << seed);
         const Image before = Pattern(c.width, c.height, static_cast<int>(seed));
         const Image after = Changed(before, seed);
-        const zoetra::flic::Chunk chunk = flc ? zoetra::flic::Chunk::DeltaFlcFrom(before, after)
-                                            : zoetra::flic::Chunk::DeltaFliFrom(before, after);
-        for (const size_t tail : {size_t{0}, size_t{1} << 20}) {
+        const Chunk chunk = flc ? Chunk::DeltaFlcFrom(before, after) : Chunk::DeltaFliFrom(before, after);
+        for (const std::size_t tail : {std::size_t{0}, std::size_t{1} << 20}) {
           SCOPED_TRACE(tail ? "plenty after the chunk" : "the chunk alone");
           Picture(c.width, c.height);
-          DecodeOver(before, chunk, flc, tail);
-          for (int y = 0; y < c.height; ++y) {
-            const auto line = after.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width;
-            ASSERT_EQ(Line(y), Bytes(line, line + c.width)) << "line " << y;
+          surface.Put(before);
+          Bytes data = chunk.data;
+          data.resize(data.size() + tail, 0xA5);
+          EXPECT_EQ(DecodeDelta(flc, data), FlicIssue::None);
+          ASSERT_TRUE(surface.Shows(after));
+          for (int y = 0; y < c.height; ++y) ASSERT_EQ(Padding(y), Repeat(kOld, surface.Stride() - c.width));
+          if (tail == 0) {
+            Picture(c.width, c.height);
+            surface.Put(before);
+            EXPECT_EQ(DecodeDelta(flc, Bytes(data.begin(), data.end() - 1)), FlicIssue::Damaged)
+                << "the chunk less its last byte";
           }
         }
       }
     }
   }
 }
-
-namespace {
 
 // Lines of many short packets (over a hundred, most of 1 to 20 pixels,
 // gaps of 0 to 40), some of them ending on the line's last pixel.
@@ -559,37 +540,34 @@ Image ManyShortPackets(const Image& before, unsigned seed) {
   return after;
 }
 
-}  // namespace
-
-// Lines of many short packets draw what packet by packet would, on
-// pictures narrower and wider than a line buffer, into surfaces as wide
-// as the picture and narrower (then the rest of each row stays).
-TEST_F(DeltaTest, LinesOfManyShortPacketsDrawEveryPacketAndNothingElse) {
+// Lines of many short packets go through the line buffer; they draw what
+// packet by packet would, on pictures narrower and wider than the line
+// buffer, into buffers as wide as the picture and narrower (then the rest
+// of each row stays).
+TEST_P(DeltaBothWays, LinesOfManyShortPacketsDrawEveryPacketAndNothingElse) {
   struct Case {
-    int width, surfaceWidth;
+    int width, bufferWidth;
   };
   constexpr int kHeight = 6;
   for (const Case c : {Case{1100, 1100}, Case{1100, 1037}, Case{4301, 4301}, Case{4301, 2070}}) {
     for (const bool flc : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.width << " on " << c.surfaceWidth
-                                      << (flc ? " FLC" : " FLI"));
+      SCOPED_TRACE(testing::Message() << c.width << " on " << c.bufferWidth << (flc ? " FLC" : " FLI"));
       const Image before = Pattern(c.width, kHeight, 2);
       const Image after = ManyShortPackets(before, static_cast<unsigned>(c.width));
-      const zoetra::flic::Chunk chunk = flc ? zoetra::flic::Chunk::DeltaFlcFrom(before, after)
-                                          : zoetra::flic::Chunk::DeltaFliFrom(before, after);
+      const Chunk chunk = flc ? Chunk::DeltaFlcFrom(before, after) : Chunk::DeltaFliFrom(before, after);
       Picture(c.width, kHeight);
-      in.Surface->Resize(c.surfaceWidth, kHeight);
-      TFlicSurface& s = *in.Surface;
-      std::memset(s.Pixels(), kOld, static_cast<size_t>(s.ImageSize()));
+      Buffer(c.bufferWidth, kHeight);
+      surface.Put(before);
       // Data after the chunk, so that every line is read without a check.
-      DecodeOver(before, chunk, flc, size_t{1} << 20);
-      for (int y = 0; y < kHeight; ++y) {
-        const std::uint8_t* row = s.Pixels() + static_cast<std::ptrdiff_t>(kHeight - 1 - y) * s.Stride();
-        const auto line = after.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width;
-        ASSERT_EQ(Bytes(row, row + s.ReadWidth()), Bytes(line, line + s.ReadWidth())) << "line " << y;
-        ASSERT_EQ(Bytes(row + s.ReadWidth(), row + s.Stride()), Repeat(kOld, s.Stride() - s.ReadWidth()))
-            << "line " << y;
-      }
+      Bytes data = chunk.data;
+      data.resize(data.size() + (std::size_t{1} << 20), 0xA5);
+      EXPECT_EQ(DecodeDelta(flc, data), FlicIssue::None);
+      ASSERT_TRUE(surface.Shows(after));
+      for (int y = 0; y < kHeight; ++y)
+        ASSERT_EQ(Padding(y), Repeat(kOld, surface.Stride() - c.bufferWidth)) << "line " << y;
     }
   }
 }
+
+}  // namespace
+}  // namespace decodetest

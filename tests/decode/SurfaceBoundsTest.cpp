@@ -1,98 +1,114 @@
-// Every frame decoder against a surface that does not match the picture:
-// smaller (the host resized the control), larger, or without a bitmap at
-// all. Writes stay inside what the surface holds, at the right places.
+// Every chunk decoder that draws, against a picture buffer that does not
+// match the header's picture: smaller (the view holds its top left
+// corner), larger, of no width or height, or without pixels at all.
+// Writes stay inside what the view holds, at the right places; every
+// other byte of the buffer, the rows' padding included, stays.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/system.h"
 #include "tests/decode/DecodeFixture.h"
 
+namespace decodetest {
 namespace {
 
 using zoetra::flic::Chunk;
-using zoetra::flic::Image;
-
-constexpr std::uint8_t kOld = 0xEE;
 
 struct Decoder {
   const char* name;
   std::function<Chunk(const Image& before, const Image& after)> encode;
-  void (TZoetraInside::*decode)();
+  ImageDecoder decode;
 };
 
 const Decoder kDecoders[] = {
     {"BYTE_RUN", [](const Image&, const Image& a) { return Chunk::ByteRunFrom(a); },
-     &TZoetraInside::DecodeBRUNChunk},
+     &zoetra::flic::DecodeBRUNChunk},
     {"FLI_COPY", [](const Image&, const Image& a) { return Chunk::FliCopy(a); },
-     &TZoetraInside::DecodeCopyChunk},
+     &zoetra::flic::DecodeCopyChunk},
     {"DELTA_FLI", [](const Image& b, const Image& a) { return Chunk::DeltaFliFrom(b, a); },
-     &TZoetraInside::DecodeLCChunk},
+     &zoetra::flic::DecodeLCChunk},
     {"DELTA_FLC", [](const Image& b, const Image& a) { return Chunk::DeltaFlcFrom(b, a); },
-     &TZoetraInside::DecodeSS2Chunk},
+     &zoetra::flic::DecodeSS2Chunk},
 };
 
-class SurfaceBoundsTest : public DecodeTest {
+class SurfaceBoundsTest : public DecodeBothWays {
  protected:
-  void TearDown() override { EXPECT_TRUE(platform::TakeShownMessages().empty()); }
-
-  // The picture is width x height; the surface is then resized.
-  void Decode(const Decoder& d, int width, int height, int surfaceWidth, int surfaceHeight) {
+  // The picture of the header is width x height, the buffer another size;
+  // the chunk draws Pattern(width, height) over a picture all kOld.
+  FlicIssue DecodeInto(const Decoder& d, int width, int height, int bufferWidth,
+                       int bufferHeight) {
     Picture(width, height);
-    in.Surface->Resize(surfaceWidth, surfaceHeight);
-    if (in.Surface->Pixels())
-      std::memset(in.Surface->Pixels(), kOld, static_cast<size_t>(in.Surface->ImageSize()));
-    ChunkData(d.encode(Image(width, height, kOld), Pattern(width, height)).data);
-    player.ErrorCode = 0;
-    (in.*d.decode)();
+    Buffer(bufferWidth, bufferHeight);
+    return Decode(d.decode, d.encode(Image(width, height, kOld), Pattern(width, height)).data);
   }
 };
+DECODE_BOTH_WAYS(SurfaceBoundsTest);
 
-// Surface row r holds FLIC line FlicHeight - 1 - r where both exist.
-TEST_F(SurfaceBoundsTest, SmallerOrLargerSurfaceGetsTheOverlapAndNothingElse) {
+TEST_P(SurfaceBoundsTest, SmallerOrLargerBufferGetsTheOverlapAndNothingElse) {
   const Image want = Pattern(9, 7);
-  const int sizes[][2] = {{4, 3}, {9, 2}, {3, 7}, {16, 12}};
+  const int sizes[][2] = {{4, 3}, {9, 2}, {3, 7}, {16, 12}, {9, 7}};
   for (const Decoder& d : kDecoders) {
     for (const auto& size : sizes) {
-      Decode(d, 9, 7, size[0], size[1]);
-      const TFlicSurface& s = *in.Surface;
-      for (int r = 0; r < s.ReadHeight(); ++r) {
-        for (int x = 0; x < s.Stride(); ++x) {
-          const int y = 7 - 1 - r;
-          const bool inPicture = y >= 0 && x < 9;
-          const std::uint8_t expected = inPicture && x < s.ReadWidth() ? want.at(x, y) : kOld;
-          ASSERT_EQ(s.Pixels()[r * s.Stride() + x], expected)
-              << d.name << " on " << size[0] << "x" << size[1] << " at " << x << "," << r;
+      SCOPED_TRACE(testing::Message() << d.name << " into " << size[0] << "x" << size[1]);
+      EXPECT_EQ(DecodeInto(d, 9, 7, size[0], size[1]), FlicIssue::None);
+      for (int y = 0; y < surface.Height(); ++y) {
+        const Bytes row = surface.Row(y);
+        for (int x = 0; x < surface.Stride(); ++x) {
+          const bool drawn = y < 7 && x < 9 && x < surface.Width();
+          ASSERT_EQ(row[static_cast<std::size_t>(x)], drawn ? want.at(x, y) : kOld)
+              << "at " << x << "," << y;
         }
       }
-      EXPECT_EQ(player.ErrorCode, 0) << d.name;
+      // The lines reported are those the buffer holds.
+      EXPECT_EQ(drawn, (LineRange{0, std::min(7, surface.Height()) - 1}));
     }
   }
 }
 
-// A picture too big for any bitmap: the surface has no pixels, the data is
-// still walked (so damage is still told) and nothing is written.
-TEST_F(SurfaceBoundsTest, SurfaceWithoutBitmapIsNeverWritten) {
+// A picture too big for any buffer: the view has no pixels, the data is
+// still read (so damage is still told) and nothing is written.
+TEST_P(SurfaceBoundsTest, ViewWithoutPixelsIsNeverWritten) {
   // As DELTA_FLC: one line with a last-pixel value and no packets; the
   // others run out of data on so big a picture.
   const Bytes data = {1, 0, 5, 0x80, 0, 0, 1, 2, 3, 4};
+  const HeldBytes held(data);
   for (const Decoder& d : kDecoders) {
-    Picture(65535, 65535);
-    ASSERT_EQ(in.Surface->Pixels(), nullptr);
-    ChunkData(data);
-    player.ErrorCode = 0;
-    (in.*d.decode)();
-    const bool runsOut = d.decode != &TZoetraInside::DecodeSS2Chunk;
-    EXPECT_EQ(player.ErrorCode, runsOut ? ZoetraError::Damaged : 0) << d.name;
+    SCOPED_TRACE(d.name);
+    LineRange lines;
+    const PictureView nothing{nullptr, 65535, 65535, 65535};
+    const FlicIssue issue = d.decode(held.data(), held.size(), {65535, 65535}, nothing, lines);
+    const bool runsOut = d.decode != &zoetra::flic::DecodeSS2Chunk;
+    EXPECT_EQ(issue, runsOut ? FlicIssue::Damaged : FlicIssue::None);
+    EXPECT_TRUE(lines.Empty());
   }
-  // Width or height 0: there is no picture to draw either.
+}
+
+// A view of no width or no height over a real buffer, and a header whose
+// picture has no width or no height: nothing to draw into.
+TEST_P(SurfaceBoundsTest, NoWidthOrNoHeightDrawsNothing) {
+  const Bytes untouched = Surface(8, 4, rows).Memory();
   for (const Decoder& d : kDecoders) {
-    for (const auto& size : {std::pair{0, 5}, std::pair{5, 0}}) {
-      Picture(size.first, size.second);
-      ChunkData(data);
-      (in.*d.decode)();
+    const Bytes data = d.encode(Image(8, 4, kOld), Pattern(8, 4)).data;
+    const HeldBytes held(data);
+    for (const auto& size : {std::pair{0, 4}, std::pair{8, 0}}) {
+      SCOPED_TRACE(testing::Message() << d.name << ", " << size.first << "x" << size.second);
+      // The view's.
+      Picture(8, 4);
+      PictureView view = surface.View();
+      view.width = size.first;
+      view.height = size.second;
+      LineRange lines;
+      d.decode(held.data(), held.size(), geometry, view, lines);
+      EXPECT_EQ(surface.Memory(), untouched) << "a view of " << view.width << "x" << view.height;
+      EXPECT_TRUE(lines.Empty());
+      // The header's.
+      Picture(8, 4);
+      geometry = {size.first, size.second};
+      Decode(d.decode, data);
+      EXPECT_EQ(surface.Memory(), untouched) << "a picture of " << geometry.width << "x" << geometry.height;
     }
   }
 }
 
 }  // namespace
+}  // namespace decodetest

@@ -1,0 +1,201 @@
+#include "tests/decode/DecodeSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace decodetest {
+
+HeldBytes::HeldBytes(const Bytes& bytes) : HeldBytes(bytes.data(), bytes.size()) {}
+
+HeldBytes::HeldBytes(const std::uint8_t* bytes, std::size_t size)
+    : bytes_(std::make_unique<std::uint8_t[]>(size)), size_(size) {
+  if (size > 0) std::memcpy(bytes_.get(), bytes, size);
+}
+
+const char* RowsName(Rows rows) { return rows == Rows::BottomUp ? "BottomUp" : "TopDown"; }
+
+Surface::Surface(int width, int height, Rows rows, std::uint8_t fill, int stride)
+    : width_(width),
+      height_(height),
+      stride_(stride >= 0 ? stride : (width + 3) & ~3),
+      rows_(rows),
+      block_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(stride_) *
+                                              static_cast<std::size_t>(height))) {
+  std::memset(block_.get(), fill, static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height));
+}
+
+PictureView Surface::View() const {
+  if (height_ <= 0) return {block_.get(), stride_, width_, height_};
+  if (rows_ == Rows::TopDown) return {block_.get(), stride_, width_, height_};
+  return {RowStart(0), -static_cast<std::ptrdiff_t>(stride_), width_, height_};
+}
+
+std::uint8_t* Surface::RowStart(int y) const {
+  const int row = rows_ == Rows::TopDown ? y : height_ - 1 - y;
+  return block_.get() + static_cast<std::ptrdiff_t>(row) * stride_;
+}
+
+Bytes Surface::Line(int y) const {
+  const std::uint8_t* row = RowStart(y);
+  return Bytes(row, row + width_);
+}
+
+Bytes Surface::Padding(int y) const {
+  const std::uint8_t* row = RowStart(y);
+  return Bytes(row + width_, row + stride_);
+}
+
+Bytes Surface::Row(int y) const {
+  const std::uint8_t* row = RowStart(y);
+  return Bytes(row, row + stride_);
+}
+
+Bytes Surface::Memory() const {
+  return Bytes(block_.get(), block_.get() + static_cast<std::ptrdiff_t>(stride_) * height_);
+}
+
+void Surface::Put(const Image& image) {
+  const int lines = std::min(height_, image.height);
+  const int width = std::min(width_, image.width);
+  for (int y = 0; y < lines; ++y) {
+    std::memcpy(RowStart(y), image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width,
+                static_cast<std::size_t>(width));
+  }
+}
+
+bool Surface::Shows(const Image& image) const {
+  if (image.width < width_ || image.height < height_) return false;
+  for (int y = 0; y < height_; ++y) {
+    const auto line = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+    if (Line(y) != Bytes(line, line + width_)) return false;
+  }
+  return true;
+}
+
+Image Pattern(int width, int height, int seed) {
+  Image image(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.at(x, y) = static_cast<std::uint8_t>(x * 7 + y * 29 + 1 +
+                                                 ((x + 2 * y) % 3 == 0 ? seed * 37 : 0));
+  return image;
+}
+
+std::vector<Rgb> TestPalette(int salt) {
+  std::vector<Rgb> p(256);
+  for (int i = 0; i < 256; ++i) {
+    p[i] = {static_cast<std::uint8_t>(i + salt), static_cast<std::uint8_t>(255 - i),
+            static_cast<std::uint8_t>(i * 37 + 11 + salt)};
+  }
+  return p;
+}
+
+FlicWriter Animation(int width, int height, int frames) {
+  FlicWriter w(width, height);
+  const std::vector<Rgb> palette = TestPalette();
+  for (int k = 0; k < frames; ++k) {
+    w.AddImageFrame(Pattern(width, height, k), k == 0 ? &palette : nullptr);
+  }
+  w.AddRingFrame();
+  return w;
+}
+
+std::uint16_t Peek16(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
+}
+
+std::int32_t Peek32(const Bytes& bytes, std::size_t at) {
+  const std::uint32_t low = Peek16(bytes, at);
+  const std::uint32_t high = Peek16(bytes, at + 2);
+  return static_cast<std::int32_t>(low | (high << 16));
+}
+
+void Poke16(Bytes& bytes, std::size_t at, std::uint16_t value) {
+  bytes.at(at) = static_cast<std::uint8_t>(value);
+  bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Poke32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  Poke16(bytes, at, static_cast<std::uint16_t>(value));
+  Poke16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+void Word(Bytes& to, unsigned value) {
+  to.push_back(static_cast<std::uint8_t>(value));
+  to.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+namespace {
+
+std::size_t HeldSize(const Bytes& file) {
+  const zoetra::flic::FlicHeader header = zoetra::flic::ReadFlicHeader(file.data(), file.size());
+  const std::int64_t limit = zoetra::flic::FlicReadLimit(header.size);
+  return static_cast<std::size_t>(std::min<std::int64_t>(limit, static_cast<std::int64_t>(file.size())));
+}
+
+}  // namespace
+
+HeldFile::HeldFile(const Bytes& file)
+    : bytes(file.data(), HeldSize(file)), decoder(bytes.data(), bytes.size()) {}
+
+std::vector<Record> WalkRecords(const Bytes& file, std::int32_t first, std::int32_t end) {
+  std::vector<Record> records;
+  std::int64_t at = first;
+  while (at >= 0 && at + 16 <= end) {
+    Record r;
+    r.offset = static_cast<std::int32_t>(at);
+    r.size = Peek32(file, static_cast<std::size_t>(at));
+    r.chunks = Peek16(file, static_cast<std::size_t>(at) + 6);
+    std::int64_t c = at + 16;
+    for (int i = 0; i < r.chunks && c + 6 <= end; ++i) {
+      r.types.push_back(Peek16(file, static_cast<std::size_t>(c) + 4));
+      r.sizes.push_back(Peek32(file, static_cast<std::size_t>(c)));
+      c += r.sizes.back();
+    }
+    records.push_back(r);
+    if (r.size < 16) break;
+    at += r.size;
+  }
+  return records;
+}
+
+namespace {
+
+std::string SamplesFolder() {
+  const char* env = std::getenv("ZOETRA_SAMPLES");
+  return env && *env ? env : ZOETRA_SAMPLES_DIR;
+}
+
+}  // namespace
+
+std::string SamplesDir() {
+  std::error_code ec;
+  const std::string dir = SamplesFolder();
+  return std::filesystem::is_directory(dir, ec) ? dir : "";
+}
+
+void MissingSamples() {
+  const char* ci = std::getenv("CI");
+  const std::string message = "the sample animations are not at " + SamplesFolder() +
+                              " (../shared/samples beside the project, or the folder "
+                              "that ZOETRA_SAMPLES names)";
+  if (ci && *ci) {
+    FAIL() << message << "; CI is set, so this fails instead of skipping";
+  }
+  GTEST_SKIP() << message;
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace decodetest
