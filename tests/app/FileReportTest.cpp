@@ -15,7 +15,6 @@
 #include "Zoetra/Zoetra.h"
 #include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/ZoetraInside.h"
 
 using zoetra::flic::Bytes;
 using zoetra::flic::Chunk;
@@ -66,9 +65,10 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> ChunkNames(const zoetra::tools::FrameRecord& frame) {
+std::vector<std::string> ChunkNames(const zoetra::flic::FrameRecord& frame) {
   std::vector<std::string> names;
-  for (const zoetra::tools::ChunkRecord& chunk : frame.chunks) names.push_back(zoetra::tools::ChunkTypeName(chunk.type));
+  for (const zoetra::flic::ChunkRecord& chunk : frame.chunks)
+    names.push_back(zoetra::flic::ChunkTypeName(chunk.type));
   return names;
 }
 

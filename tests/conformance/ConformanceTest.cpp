@@ -15,7 +15,6 @@
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -127,11 +126,12 @@ TEST_P(DamagedFiles, OpenRenderTwoLoopsAndCloseCleanly) {
   EXPECT_EQ(player.GetStatus(), ZoetraStatus::Loaded);
   EXPECT_LE(player.GetFileSize(), static_cast<std::int64_t>(fs::file_size(path)));
 
-  for (int i = 0; i < 2 * Inside(player).FlicFrames; ++i) player.RenderNextFrame();
+  for (int i = 0; i < 2 * player.GetFlicFrames(); ++i) player.RenderNextFrame();
   player.Paint();
   player.Close();
   EXPECT_FALSE(player.GetOpened());
-  EXPECT_EQ(Inside(player).FileBuffer, nullptr);
+  EXPECT_EQ(player.FileData(), nullptr);
+  EXPECT_EQ(player.GetFileSize(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, DamagedFiles, testing::ValuesIn(MalformedNames()), TestName);

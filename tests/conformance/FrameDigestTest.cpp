@@ -61,28 +61,25 @@ TEST(FrameDigestReuse, KeptDigestsAreTheDigestsOfWhatTheControlShows) {
   writer.Frames(25);  // past the last record play wraps to the second frame
   const testsupport::TempFile file(writer.Build());
 
-  TZoetra digested(nullptr);
+  // The digests framemd5 prints, and the control stepping beside them.
+  const std::vector<zoetra::tools::FrameDigest> digests = zoetra::tools::FrameMd5(file.path());
   TZoetra looked(nullptr);
-  for (TZoetra* z : {&digested, &looked}) {
-    z->FileName = file.path();
-    z->Open();
-    ASSERT_EQ(z->GetStatus(), ZoetraStatus::Loaded);
-  }
-  int frames = 0;
-  std::vector<std::string> indexes;
-  zoetra::tools::DigestLoop(digested, [&](const zoetra::tools::FrameDigest& digest) {
+  looked.FileName = file.path();
+  looked.Open();
+  ASSERT_EQ(looked.GetStatus(), ZoetraStatus::Loaded);
+  ASSERT_EQ(digests.size(), 26u);
+  for (std::size_t i = 0; i < digests.size(); ++i) {
+    const zoetra::tools::FrameDigest& digest = digests[i];
     SCOPED_TRACE("frame " + std::to_string(digest.frame));
-    if (digest.frame > 1) looked.Step();
+    if (i > 0) looked.Step();
     const std::vector<std::uint8_t> plane = zoetra::tools::IndexPlane(looked);
     const std::vector<std::uint8_t> rgb = zoetra::tools::PaletteBytes(looked);
-    EXPECT_EQ(digest.frame, ++frames);
+    EXPECT_EQ(digest.frame, static_cast<int>(i) + 1);
     EXPECT_EQ(digest.indexMd5, zoetra::tools::Md5Hex(plane.data(), plane.size()));
     EXPECT_EQ(digest.paletteMd5, zoetra::tools::Md5Hex(rgb.data(), rgb.size()));
-    indexes.push_back(digest.indexMd5);
-    return true;
-  });
-  EXPECT_EQ(frames, 26);
-  EXPECT_NE(indexes[3], indexes[2]) << "the file must change pictures for the test to mean anything";
+  }
+  EXPECT_NE(digests[3].indexMd5, digests[2].indexMd5)
+      << "the file must change pictures for the test to mean anything";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "apps/zoetra/tools/FrameDigest.h"
+#include "platform/system.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -31,12 +33,25 @@ TEST(Md5, EmptyInputMayComeFromANullPointer) {
   EXPECT_EQ(zoetra::tools::Md5Hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+// A file that cannot be read is the stand-in's error; one that is no FLIC
+// file, an error of the digest tool's own: both name the file and the cause.
 TEST(FrameMd5, MissingFileThrowsNamingFileAndCause) {
   try {
     zoetra::tools::FrameMd5("/nonexistent/zoetra.flc");
     FAIL() << "no exception";
+  } catch (const platform::EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"/nonexistent/zoetra.flc\": No such file or directory");
+  }
+}
+
+TEST(FrameMd5, AFileThatIsNoFlicThrowsNamingFileAndCause) {
+  const testsupport::TempFile text(zoetra::flic::Bytes(300, 'x'));
+  try {
+    zoetra::tools::FrameMd5(text.path());
+    FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "/nonexistent/zoetra.flc: no such file");
+    EXPECT_EQ(std::string(e.what()).rfind(text.path() + ": not a FLIC file (", 0), 0u) << e.what();
   }
 }
 

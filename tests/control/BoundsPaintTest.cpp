@@ -9,7 +9,6 @@
 
 #include "ControlFixtures.h"
 #include "platform/gdi.h"
-#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -18,11 +17,17 @@ namespace {
 // --- SetBounds ------------------------------------------------------------------
 
 TEST(Bounds, AMoveKeepsTheSurface) {
+  // A 128 x 128 file, the control's own size, leaves its picture on the
+  // surface when ejected: no file is open, and the picture shows whether
+  // the surface was made anew.
+  const Image picture = Pattern(128, 128);
+  testsupport::TempFile file(Animation(128, 128, 1).Build());
   TZoetra z(nullptr);
-  TFlicSurface& s = *Inside(z).Surface;
+  OpenFile(z, file.path());
+  z.Eject();
+  const TFlicSurface& s = z.GetSurface();
   std::uint8_t* pixels = s.Pixels();
-  s.SetPixel(3, 4, 0x5A);
-  s.SetPixel(127, 0, 0x33);
+  ASSERT_TRUE(SurfaceShows(s, picture));
   struct Move {
     int left, top;
   } moves[] = {{20, 30}, {-7, 0}, {0, -100000}, {1 << 20, 5}};
@@ -33,8 +38,7 @@ TEST(Bounds, AMoveKeepsTheSurface) {
     EXPECT_EQ(z.Top(), m.top);
     // A resize would make a new, zero-filled bitmap.
     EXPECT_EQ(s.Pixels(), pixels);
-    EXPECT_EQ(s.ReadPixel(3, 4), 0x5A);
-    EXPECT_EQ(s.ReadPixel(127, 0), 0x33);
+    EXPECT_TRUE(SurfaceShows(s, picture));
     EXPECT_EQ(s.ReadWidth(), 128);
     EXPECT_EQ(s.ReadHeight(), 128);
   }

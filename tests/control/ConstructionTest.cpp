@@ -7,24 +7,27 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ControlFixtures.h"
 #include "platform/gdi.h"
 #include "platform/windows.h"
-#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
+using zoetra::flic::FlcMagic;
+using zoetra::flic::FliMagic;
 
 namespace {
 
 TEST(Construction, NewControlState) {
+  const int threads = platform::TThread::LiveThreads();
   TZoetra z(nullptr);
   EXPECT_EQ(z.Width(), 128);
   EXPECT_EQ(z.Height(), 128);
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
   EXPECT_EQ(z.ErrorCode, ZoetraError::None);
   EXPECT_FALSE(z.GetOpened());
-  EXPECT_FALSE(Inside(z).SoundEnabled);
+  EXPECT_EQ(z.GetSound(), "");
 
   EXPECT_TRUE(z.GetNotifyMessages());
   EXPECT_TRUE(z.GetStatusMessages());
@@ -41,16 +44,25 @@ TEST(Construction, NewControlState) {
   EXPECT_EQ(z.GetSpeed(), 0);
   EXPECT_EQ(z.GetDesignSpeed(), 0);
   EXPECT_EQ(z.GetNotifyCount(), 0);
-  EXPECT_EQ(Inside(z).PlayThread, nullptr);
-  EXPECT_EQ(Inside(z).FileBuffer, nullptr);
+  EXPECT_EQ(platform::TThread::LiveThreads(), threads);
+  EXPECT_EQ(z.FileData(), nullptr);
+  EXPECT_EQ(z.GetFileSize(), 0);
+  EXPECT_EQ(z.GetPicture().pixels, nullptr);
   EXPECT_TRUE(z.FileName.empty());
 
   // The 4 x 4 surface followed both size changes.
-  ASSERT_NE(Inside(z).Surface, nullptr);
   EXPECT_EQ(z.GetSurface().ReadWidth(), 128);
   EXPECT_EQ(z.GetSurface().ReadHeight(), 128);
   ASSERT_NE(z.GetSurface().Pixels(), nullptr);
-  ASSERT_NE(Inside(z).FlicPalette, nullptr);
+}
+
+TEST(Construction, ANewControlPlaysNoSoundUntilOneIsSet) {
+  testsupport::TempFile file(Animation(12, 6, 2).Build());
+  TZoetra z(nullptr);
+  OpenFile(z, file.path());
+  EXPECT_TRUE(SoundsAtPlay(z).empty());
+  z.SetSound("chime.wav");
+  EXPECT_EQ(SoundsAtPlay(z), std::vector<std::string>{"chime.wav"});
 }
 
 TEST(Construction, NewSurfaceIsCleared) {
@@ -65,7 +77,7 @@ TEST(Construction, NewSurfaceIsCleared) {
 TEST(Construction, PaletteStoreIsTheSystemPalette) {
   TZoetra z(nullptr);
   const platform::PALETTEENTRY* system = platform::DefaultSystemPalette();
-  const TLogPalette256& p = Inside(z).FlicPalette->LogPalette;
+  const TLogPalette256& p = z.GetFlicPalette().LogPalette;
   int differ = 0;
   for (int i = 0; i < 256; ++i) {
     differ += p.palPalEntry[i].peRed != system[i].peRed || p.palPalEntry[i].peGreen != system[i].peGreen ||
@@ -129,7 +141,6 @@ TEST(Accessors, SpeedIsIgnoredAndZeroWithoutAFile) {
   TZoetra z(nullptr);
   z.SetSpeed(500);
   EXPECT_EQ(z.GetSpeed(), 0);
-  EXPECT_EQ(Inside(z).Speed, 0) << "SetSpeed stored a value with no file open";
   EXPECT_EQ(z.GetDesignSpeed(), 0);
 }
 

@@ -1,20 +1,28 @@
 // Shared by the control tests: small FLIC files whose pixels and colours
 // tell every position apart, reading the surface and a form's framebuffer,
-// and an independent walk of a file's frame records to check navigation
-// against.
+// an independent walk of a file's frame records to check navigation
+// against, and what a control leaves behind it that a host can see: the
+// descriptors open on a file and the sound a play starts.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Zoetra/Zoetra.h"
 #include "platform/controls.h"
+#include "platform/sound.h"
+#include "platform/threads.h"
 #include "platform/windows.h"
 #include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
@@ -171,6 +179,49 @@ inline void OpenFile(TZoetra& z, const std::string& path) {
   z.FileName = path;
   z.Open();
   ASSERT_EQ(z.GetStatus(), ZoetraStatus::Loaded) << path;
+}
+
+// The descriptors of this process open for reading on what `path` names (a
+// file, a directory, a device, or the pipe behind /proc/self/fd/N): a
+// stream the control left open shows here as one more. The write end of a
+// pipe is not counted, so a feeding thread that closes its end does not
+// change the count.
+inline int ReadersOf(const std::string& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return 0;
+  std::vector<int> fds;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec))
+    fds.push_back(std::atoi(entry.path().filename().c_str()));
+  int readers = 0;
+  for (const int fd : fds) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != target.st_dev || st.st_ino != target.st_ino) continue;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_WRONLY) ++readers;
+  }
+  return readers;
+}
+
+// The sounds that Play of `z` (a file open, stopped) starts, by name: a
+// play that ends at once, at the frame it starts from, so that nothing but
+// the play's start is seen. The frame limit is put back afterwards.
+inline std::vector<std::string> SoundsAtPlay(TZoetra& z) {
+  auto* sound = dynamic_cast<platform::RecordingSoundBackend*>(platform::CurrentSoundBackend());
+  EXPECT_NE(sound, nullptr) << "the recording sound back-end is not in place";
+  EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded) << "no stopped file to play";
+  if (!sound) return {};
+  sound->Clear();
+  const std::int32_t playFrames = z.GetPlayFrames();
+  z.SetPlayFrames(z.GetCurrentFrame());
+  z.Play();
+  std::vector<std::string> names;
+  for (const platform::RecordingSoundBackend::Call& call : sound->Calls()) names.push_back(call.name);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return z.GetStatus() != ZoetraStatus::Playing; }))
+      << "the play did not end";
+  EXPECT_TRUE(platform::TThread::WaitForAllThreads(10000));
+  z.SetPlayFrames(playFrames);
+  return names;
 }
 
 }  // namespace ctl

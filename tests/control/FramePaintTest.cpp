@@ -11,7 +11,6 @@
 
 #include "ControlFixtures.h"
 #include "platform/application.h"
-#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -22,12 +21,14 @@ constexpr int kBar = 3;  // rows of the moving bar
 // A fixed background with a bar of kBar rows that moves down two rows a
 // frame: every frame after the first changes a few rows only. With
 // `paletteAt` > 0, the image of that index (frame paletteAt + 1) also
-// brings a new palette.
-Bytes MovingBar(int width, int height, int frames, int paletteAt = 0) {
+// brings a new palette; with `stillAt` > 0, a frame without chunks, which
+// changes nothing, comes before that image.
+Bytes MovingBar(int width, int height, int frames, int paletteAt = 0, int stillAt = 0) {
   FlicWriter w(width, height);
   const std::vector<Rgb> first = TestPalette();
   const std::vector<Rgb> second = TestPalette(101);
   for (int k = 0; k < frames; ++k) {
+    if (k > 0 && k == stillAt) w.AddFrame(std::vector<Chunk>{});
     Image image(width, height);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) image.at(x, y) = static_cast<std::uint8_t>((x * 3) ^ y);
@@ -116,7 +117,7 @@ TEST_F(FramePaint, ShowsWhatAWholePaintShowsFrameAfterFrame) {
 TEST_F(FramePaint, CopiesOnlyTheRowsTheFrameChanged) {
   for (bool stretch : {false, true}) {
     SCOPED_TRACE(stretch ? "stretched twice" : "one to one");
-    Open(MovingBar(40, 30, 12), 80, 60, stretch);
+    Open(MovingBar(40, 30, 12, /*paletteAt=*/0, /*stillAt=*/3), 80, 60, stretch);
     TZoetra& z = *stage_.control;
     z.Step();  // frame 2: the bar moves from lines 0-2 to lines 2-4
     stage_.FillFramebuffer();
@@ -126,12 +127,17 @@ TEST_F(FramePaint, CopiesOnlyTheRowsTheFrameChanged) {
     for (int y = 2 * scale; y < 7 * scale; ++y) expected.push_back(y);
     EXPECT_EQ(PaintedLines(stage_, 40 * scale), expected);
 
-    // A frame that changes nothing paints nothing.
+    // A frame that changes nothing (frame 4 has no chunks) paints nothing.
     stage_.FillFramebuffer();
-    Inside(z).ChangedLowRow = 0;
-    Inside(z).ChangedHighRow = -1;
-    Inside(z).PaintFrame();
+    z.Step();
+    ASSERT_TRUE(z.GetFrameRows().Empty());
     EXPECT_TRUE(PaintedLines(stage_, 40 * scale).empty());
+    // The frame after it paints its rows again: lines 4-8, where the bar
+    // moves from lines 4-6 to lines 6-8.
+    z.Step();
+    expected.clear();
+    for (int y = 4 * scale; y < 9 * scale; ++y) expected.push_back(y);
+    EXPECT_EQ(PaintedLines(stage_, 40 * scale), expected);
   }
 }
 

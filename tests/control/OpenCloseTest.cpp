@@ -17,7 +17,6 @@
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "tests/support/PipeFeeder.h"
-#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -38,12 +37,14 @@ TEST(Open, NoFileNameOrNoSuchFileGives262) {
     TZoetra& z = *stage.control;
     z.SetAutoPlay(true);
     z.FileName = name;
+    const int threads = platform::TThread::LiveThreads();
     z.Open();
     EXPECT_EQ(z.ErrorCode, ZoetraError::NoSuchFile);
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
     EXPECT_FALSE(z.GetOpened());
-    EXPECT_EQ(Inside(z).PlayThread, nullptr) << "AutoPlay started a play without a file";
-    EXPECT_EQ(Inside(z).FileBuffer, nullptr);
+    EXPECT_EQ(platform::TThread::LiveThreads(), threads) << "AutoPlay started a play without a file";
+    EXPECT_EQ(z.FileData(), nullptr);
+    EXPECT_EQ(z.GetFileSize(), 0);
     EXPECT_EQ(z.FileName, name);
     EXPECT_EQ(stage.paints, 0);
     EXPECT_EQ(z.Width(), 128);
@@ -59,8 +60,10 @@ TEST(Open, AFailedOpenClosesTheFileThatWasOpen) {
   EXPECT_EQ(z.ErrorCode, ZoetraError::NoSuchFile);
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
   EXPECT_FALSE(z.GetOpened());
-  EXPECT_EQ(Inside(z).FileBuffer, nullptr);
+  EXPECT_EQ(z.FileData(), nullptr);
+  EXPECT_EQ(z.GetFileSize(), 0);
   EXPECT_EQ(z.GetFlicWidth(), 0);
+  EXPECT_EQ(ReadersOf(file.path()), 0);
 }
 
 // What is no FLIC file (its magic names neither layout, or its picture has
@@ -91,13 +94,16 @@ TEST(Open, AFileThatIsNoFlicIsRefusedAfterItsHeader) {
       TZoetra& z = *stage.control;
       z.SetAutoPlay(true);
       z.FileName = stream ? feeder->Path() : file.path();
+      const int readers = ReadersOf(z.FileName);
+      const int threads = platform::TThread::LiveThreads();
       z.Open();
       EXPECT_EQ(z.ErrorCode, ZoetraError::NotFlic);
       EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
       EXPECT_FALSE(z.GetOpened());
-      EXPECT_EQ(Inside(z).FileBuffer, nullptr);
-      EXPECT_EQ(Inside(z).HeaderStream, nullptr);
-      EXPECT_EQ(Inside(z).PlayThread, nullptr) << "AutoPlay started a play without a file";
+      EXPECT_EQ(z.FileData(), nullptr);
+      EXPECT_EQ(z.GetFileSize(), 0);
+      EXPECT_EQ(ReadersOf(z.FileName), readers) << "the stream on the file was left open";
+      EXPECT_EQ(platform::TThread::LiveThreads(), threads) << "AutoPlay started a play without a file";
       EXPECT_EQ(z.Width(), 128);
       EXPECT_EQ(z.Height(), 128);
       EXPECT_EQ(z.GetSurface().ReadWidth(), 128);
@@ -105,7 +111,8 @@ TEST(Open, AFileThatIsNoFlicIsRefusedAfterItsHeader) {
       if (stream && c.bytes.size() > 200) {
         int left = 0;
         ASSERT_EQ(ioctl(feeder->ReadEnd(), FIONREAD, &left), 0);
-        EXPECT_GE(left, static_cast<int>(c.bytes.size()) - FlicHeaderSize) << "read past the header";
+        EXPECT_GE(left, static_cast<int>(c.bytes.size()) - zoetra::flic::FlicHeaderSize)
+            << "read past the header";
       }
     }
   }
@@ -140,6 +147,8 @@ class Unreadable : public ::testing::Test {
   // left open.
   void ExpectOpenThrows(TZoetra& z, const std::string& name) {
     z.FileName = name;
+    const int readers = ReadersOf(name);
+    const int threads = platform::TThread::LiveThreads();
     bool thrown = false;
     try {
       z.Open();
@@ -150,14 +159,14 @@ class Unreadable : public ::testing::Test {
     EXPECT_TRUE(thrown) << "Open of " << name << " did not throw";
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
     EXPECT_FALSE(z.GetOpened());
-    EXPECT_EQ(Inside(z).FileBuffer, nullptr);
+    EXPECT_EQ(z.FileData(), nullptr);
     EXPECT_EQ(z.GetFileSize(), 0);
-    EXPECT_EQ(Inside(z).HeaderStream, nullptr);
+    EXPECT_EQ(ReadersOf(name), readers) << "the stream on the file was left open";
     EXPECT_EQ(z.GetFlicWidth(), 0);
     // Nothing open: play and stepping do nothing.
     z.Play();
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
-    EXPECT_EQ(Inside(z).PlayThread, nullptr);
+    EXPECT_EQ(platform::TThread::LiveThreads(), threads);
   }
 
   std::string dir;
@@ -399,8 +408,10 @@ TEST(Open, OpenWhileAnotherFileIsOpenLoadsTheNewOne) {
   OpenFile(z, oldFile.path());
   z.Notify(1, 2, 5);
   ASSERT_EQ(z.GetNotifyCount(), 1);
-  Inside(z).CurrentFrame = 3;
-  Inside(z).CurrentLoop = 2;
+  z.SetCurrentFrame(3);
+  z.SetCurrentLoop(2);
+  ASSERT_EQ(z.GetCurrentFrame(), 3);
+  ASSERT_EQ(z.GetCurrentLoop(), 2);
   z.ErrorCode = 999;
 
   OpenFile(z, newFile.path());
@@ -417,6 +428,8 @@ TEST(Open, OpenWhileAnotherFileIsOpenLoadsTheNewOne) {
   EXPECT_EQ(z.GetCurrentFrame(), 1);
   EXPECT_EQ(z.GetCurrentLoop(), 1);
   EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH)));
+  EXPECT_EQ(ReadersOf(oldFile.path()), 0);
+  EXPECT_EQ(ReadersOf(newFile.path()), 0) << "the file is held in memory, not as a stream";
 }
 
 // --- the file buffer ----------------------------------------------------------------------
@@ -446,7 +459,7 @@ TEST(OpenBuffer, HeaderSizesThatTheFileDoesNotBackReadTheWholeFile) {
     TZoetra z(nullptr);
     OpenFile(z, file.path());
     EXPECT_EQ(z.GetFileSize(), length);
-    ASSERT_NE(Inside(z).FileBuffer, nullptr);
+    ASSERT_NE(z.FileData(), nullptr);
     EXPECT_EQ(std::memcmp(z.FileData(), bytes.data(), bytes.size()), 0);
     EXPECT_EQ(z.ErrorCode, ZoetraError::None);
     EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(8, 6)));
@@ -479,9 +492,15 @@ TEST(OpenBuffer, FilesCutShortAfterTheirPictureSizeOpenWithoutFrames) {
     EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
     EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(length));
     // The header's picture is there; frame 1 does not lie in the file: a
-    // frame without chunks.
+    // frame without chunks, which draws nothing, sets no colours and
+    // paints nothing.
     EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
-    EXPECT_EQ(Inside(z).FrameChunks, 0);
+    EXPECT_EQ(z.GetFlicWidth(), 8);
+    EXPECT_EQ(z.GetFlicHeight(), 6);
+    EXPECT_TRUE(z.GetFrameRows().Empty());
+    EXPECT_FALSE(z.GetFramePaletteChanged());
+    EXPECT_TRUE(SurfaceShows(z.GetSurface(), Image(8, 6)));
+    EXPECT_EQ(stage.paints, 0);
     z.Paint();
     z.RenderNextFrame();
     z.Eject();
@@ -500,7 +519,7 @@ TEST(ReLoad, LoadsTheSameFileAgainFromFrameOne) {
   z.Notify(1, 2, 5);
   z.Notify(2, 3, 6);
   z.SetSound("chime.wav");
-  ASSERT_TRUE(Inside(z).SoundEnabled);
+  ASSERT_EQ(SoundsAtPlay(z), std::vector<std::string>{"chime.wav"});
   z.Step();
   z.Step();
   ASSERT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH, 2)));
@@ -514,11 +533,16 @@ TEST(ReLoad, LoadsTheSameFileAgainFromFrameOne) {
   EXPECT_EQ(z.GetCurrentFrame(), 1);
   EXPECT_EQ(z.GetCurrentLoop(), 1);
   EXPECT_EQ(z.GetNotifyCount(), 0);
-  EXPECT_FALSE(Inside(z).SoundEnabled);
   EXPECT_EQ(z.GetSound(), "chime.wav");
   EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH)));
-  EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
   EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(bytes.size()));
+  EXPECT_EQ(std::memcmp(z.FileData(), bytes.data(), bytes.size()), 0);
+  // The sound is off until it is set again.
+  EXPECT_TRUE(SoundsAtPlay(z).empty());
+  // The next frame is frame 2.
+  z.Step();
+  EXPECT_EQ(z.GetCurrentFrame(), 2);
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH, 1)));
 }
 
 TEST(ReLoad, WithoutAFileOnlyResetsTheErrorCode) {
@@ -564,12 +588,11 @@ TEST_P(EjectClose, ReleasesTheFileAndResetsTheCounters) {
   EXPECT_TRUE(z.FileName.empty());
   EXPECT_EQ(z.GetCurrentFrame(), 0);
   EXPECT_EQ(z.GetCurrentLoop(), 0);
-  EXPECT_EQ(Inside(z).CurrentFrame, 0);
-  EXPECT_EQ(Inside(z).CurrentLoop, 0);
   EXPECT_EQ(z.GetNotifyCount(), 0);
-  EXPECT_FALSE(Inside(z).SoundEnabled);
   EXPECT_EQ(z.GetSound(), "chime.wav");
-  EXPECT_EQ(Inside(z).FileBuffer, nullptr);
+  EXPECT_EQ(z.FileData(), nullptr);
+  EXPECT_EQ(z.GetFileSize(), 0);
+  EXPECT_EQ(z.GetPicture().pixels, nullptr);
   EXPECT_EQ(z.ErrorCode, 771);
   EXPECT_EQ(z.GetFlicWidth(), 0);
   EXPECT_EQ(z.GetSpeed(), 0);
@@ -592,19 +615,28 @@ TEST_P(EjectClose, ReleasesTheFileAndResetsTheCounters) {
   EXPECT_EQ(z.GetSound(), "chime.wav");
   EXPECT_EQ(z.Width(), 50);
   EXPECT_EQ(stage.paints, paints);
+
+  // The file opened again plays without the sound until it is set again.
+  OpenFile(z, file.path());
+  EXPECT_EQ(z.GetNotifyCount(), 0);
+  EXPECT_TRUE(SoundsAtPlay(z).empty());
+  z.SetSound("chime.wav");
+  EXPECT_EQ(SoundsAtPlay(z), std::vector<std::string>{"chime.wav"});
 }
 
 TEST_P(EjectClose, WithNoFileEverOpenedChangesNothing) {
   TZoetra z(nullptr);
   z.FileName = "name.flc";
   z.SetSound("s.wav");
-  Inside(z).CurrentFrame = 4;  // not touched without a file
   (z.*GetParam().op)();
   EXPECT_EQ(z.FileName, "name.flc");
-  EXPECT_TRUE(Inside(z).SoundEnabled);
-  EXPECT_EQ(Inside(z).CurrentFrame, 4);
+  EXPECT_EQ(z.GetSound(), "s.wav");
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::NoFile);
   EXPECT_EQ(z.ErrorCode, ZoetraError::None);
+  // The sound stays on: the first file opened plays it.
+  testsupport::TempFile file(Animation(kW, kH, 2).Build());
+  OpenFile(z, file.path());
+  EXPECT_EQ(SoundsAtPlay(z), std::vector<std::string>{"s.wav"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, EjectClose,
@@ -621,8 +653,10 @@ TEST(Eject, TheFileCanBeOpenedAgainAndStartsAtFrameOne) {
   z.Eject();
   OpenFile(z, file.path());
   EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH)));
-  EXPECT_EQ(Inside(z).NextFrameOffset, w.FrameOffset(1));
   EXPECT_EQ(z.GetCurrentFrame(), 1);
+  // The next frame is frame 2.
+  z.Step();
+  EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH, 1)));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "ControlFixtures.h"
 #include "platform/threads.h"
-#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -56,8 +55,9 @@ class OpenReentry : public ::testing::Test {
     EXPECT_FALSE(control->GetOpened());
     EXPECT_EQ(control->ErrorCode, errorCode);
     EXPECT_EQ(control->FileName, fileName);
-    EXPECT_EQ(Inside(*control).FileBuffer, nullptr);
-    EXPECT_EQ(Inside(*control).PlayThread, nullptr);
+    EXPECT_EQ(control->FileData(), nullptr);
+    EXPECT_EQ(control->GetFileSize(), 0);
+    EXPECT_EQ(platform::TThread::LiveThreads(), threads) << "a play was started";
   }
 
   // After an inner Open or ReLoad: that file open as it leaves it, frame 1
@@ -79,6 +79,7 @@ class OpenReentry : public ::testing::Test {
     EXPECT_EQ(control->GetStatus(), ZoetraStatus::Loaded);
   }
 
+  const int threads = platform::TThread::LiveThreads();  // before any play of this test
   testsupport::TempFile file;
   testsupport::TempFile other;
   std::unique_ptr<TZoetra> control = std::make_unique<TZoetra>(nullptr);
@@ -167,6 +168,7 @@ class PlayReentry : public ::testing::TestWithParam<bool> {
     control->Play();
   }
 
+  const int threads = platform::TThread::LiveThreads();  // before any play of this test
   testsupport::TempFile file;
   std::unique_ptr<TZoetra> control = std::make_unique<TZoetra>(nullptr);
   int paints = 0;
@@ -176,7 +178,7 @@ TEST_P(PlayReentry, EjectEndsPlayBeforeItStarts) {
   PlayAndAtFirstPaint([&] { control->Eject(); });
   EXPECT_EQ(paints, 1);
   EXPECT_EQ(control->GetStatus(), ZoetraStatus::NoFile);
-  EXPECT_EQ(Inside(*control).PlayThread, nullptr);
+  EXPECT_EQ(platform::TThread::LiveThreads(), threads) << "a play thread was started";
   EXPECT_TRUE(platform::TThread::WaitForAllThreads(10000));
 }
 
@@ -186,7 +188,7 @@ TEST_P(PlayReentry, StopEndsPlayBeforeItStarts) {
   PlayAndAtFirstPaint([&] { control->Stop(); });
   EXPECT_EQ(paints, 1);
   EXPECT_EQ(control->GetStatus(), ZoetraStatus::Loaded);
-  EXPECT_EQ(Inside(*control).PlayThread, nullptr);
+  EXPECT_EQ(platform::TThread::LiveThreads(), threads) << "a play thread was started";
   EXPECT_TRUE(platform::TThread::WaitForAllThreads(10000));
   platform::MSG msg;
   int stops = 0;

@@ -9,7 +9,6 @@
 #include "platform/system.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/PipeFeeder.h"
-#include "tests/support/ZoetraInside.h"
 
 using namespace ctl;
 
@@ -30,7 +29,7 @@ std::string OpenAndTell(TZoetra& z, const std::string& path) {
   }
   return said + "status " + std::to_string(z.GetStatus()) + ", opened " +
          std::to_string(z.GetOpened()) + ", buffer " +
-         (Inside(z).FileBuffer ? "held" : "none") + ", file name " + z.FileName;
+         (z.FileData() ? "held" : "none") + ", file name " + z.FileName;
 }
 
 TEST(OutOfMemory, APictureThatCannotBeHadIsAnErrorAndNoFileIsOpen) {

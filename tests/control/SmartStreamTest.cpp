@@ -1,5 +1,6 @@
 // TSmartFileStream: the six typed reads, little-endian, each advancing the
-// position by its width; bytes the file does not have read as 0.
+// position by its width; bytes the file does not have read as 0; the file
+// held open while the stream lives, and no longer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ControlFixtures.h"
 #include "Zoetra/SmartFileStream.h"
 #include "platform/system.h"
 #include "flic/Writer.h"
@@ -123,6 +125,17 @@ TEST(SmartFileStream, AnEmptyFileReadsZero) {
     s.SetPosition(0);
     EXPECT_EQ(r.read(s), 0);
   }
+}
+
+TEST(SmartFileStream, HoldsOneDescriptorOnItsFileWhileItLives) {
+  testsupport::TempFile file(kData, ".bin");
+  EXPECT_EQ(ctl::ReadersOf(file.path()), 0);
+  {
+    TSmartFileStream s(file.path(), platform::fmOpenRead);
+    EXPECT_EQ(ctl::ReadersOf(file.path()), 1);
+    s.ReadInteger();
+  }
+  EXPECT_EQ(ctl::ReadersOf(file.path()), 0);
 }
 
 TEST(SmartFileStream, AFileThatCannotBeOpenedThrows) {

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "PlaybackHarness.h"
-#include "tests/support/ZoetraInside.h"
 
 namespace playtest {
 namespace {
@@ -63,9 +62,11 @@ TEST_F(FromOnPaint, EjectReleasesTheFileAndPlayNeverComesBack) {
   host.PumpFor(50);
   EXPECT_EQ(control->GetStatus(), ZoetraStatus::NoFile);
   EXPECT_FALSE(control->GetOpened());
-  EXPECT_EQ(Inside(*control).CurrentFrame, 0);
-  EXPECT_EQ(Inside(*control).CurrentLoop, 0);
-  EXPECT_EQ(Inside(*control).FileBuffer, nullptr);
+  EXPECT_EQ(control->GetCurrentFrame(), 0);
+  EXPECT_EQ(control->GetCurrentLoop(), 0);
+  EXPECT_EQ(control->FileData(), nullptr);
+  EXPECT_EQ(control->GetFileSize(), 0);
+  EXPECT_EQ(host.Count(control->StopMessage), 0) << "the abandoned play ended with \"Zoetra Stop\"";
   EXPECT_EQ(paints, 3);
   // Opening again works as from a fresh control.
   control->OnPaint = nullptr;

@@ -1,7 +1,6 @@
 // The notification scan during play: which entries post "Zoetra Notify",
 // in which order and with which value, and when nothing is posted.
 #include "tests/playback/PlaybackHarness.h"
-#include "tests/support/ZoetraInside.h"
 
 namespace {
 

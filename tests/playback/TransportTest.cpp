@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "tests/playback/PlaybackHarness.h"
-#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -426,7 +425,9 @@ TEST_F(Transport, AFileOpenedOverAPlayingDamagedOneStartsWithoutItsErrorCode) {
   // counts lines it does not hold), so every frame of play sets 772.
   zoetra::flic::FlicWriter cut(8, 4);
   cut.AddImageFrame(zoetra::flic::Image(8, 4, 1));
-  for (int k = 0; k < 3; ++k) cut.AddFrame({zoetra::flic::Chunk::Raw(FlicChunk::DeltaFlc, {5, 0})});
+  for (int k = 0; k < 3; ++k) {
+    cut.AddFrame({zoetra::flic::Chunk::Raw(zoetra::flic::FlicChunk::DeltaFlc, {5, 0})});
+  }
   const zoetra::flic::Bytes frames = NumberedFrames(3);
   struct Case {
     const char* name;
@@ -434,7 +435,7 @@ TEST_F(Transport, AFileOpenedOverAPlayingDamagedOneStartsWithoutItsErrorCode) {
   } cases[] = {
       {"frames whose data ends", cut.Build()},
       {"a header without frames",
-       zoetra::flic::Bytes(frames.begin(), frames.begin() + FlicHeaderSize)},
+       zoetra::flic::Bytes(frames.begin(), frames.begin() + zoetra::flic::FlicHeaderSize)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,7 +3,6 @@
 #include <tuple>
 
 #include "tests/playback/PlaybackHarness.h"
-#include "tests/support/ZoetraInside.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "tests/playback/PlaybackHarness.h"
-#include "tests/support/ZoetraInside.h"
 
 namespace {
 
@@ -128,8 +127,6 @@ TEST_F(Seeking, NothingMovesWithoutAFile) {
   tryAll(z);
   EXPECT_EQ(z.GetCurrentFrame(), 0);
   EXPECT_EQ(z.GetCurrentLoop(), 0);
-  EXPECT_EQ(Inside(z).CurrentFrame, 0);
-  EXPECT_EQ(Inside(z).CurrentLoop, 0);
   EXPECT_EQ(p.log().paints(), 0);
 }
 
