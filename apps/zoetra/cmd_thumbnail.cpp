@@ -207,7 +207,6 @@ int Thumbnail(const CommandSpec& cmd, const Arguments& args) {
   if (!file) return kExitError;
   const std::int64_t pixels = std::int64_t{file->report.width} * file->report.height;
   const std::string size = std::to_string(file->report.width) + " x " + std::to_string(file->report.height);
-  if (pixels == 0) return Fail(cmd, Quoted(file->path) + ": a " + size + " picture has no pixels");
   if (pixels > kMaxPixels) {
     return Fail(cmd, Quoted(file->path) + ": a " + size + " picture is too large for a thumbnail");
   }

@@ -278,7 +278,7 @@ TEST(ThumbnailCommand, RefusesInOneLineAndWritesNothing) {
       {{dir.path() + "/nosuch.flc", out}, "nosuch.flc"},
       {{notFlic.path(), out}, notFlic.path().c_str()},
       {{tooLarge.path(), out}, "a 4097 x 4096 picture is too large for a thumbnail"},
-      {{noPixels.path(), out}, "a 0 x 16 picture has no pixels"},
+      {{noPixels.path(), out}, "not a FLIC file (its header holds no picture: 0 x 16)"},
       {{good.path(), dir.path() + "/nosuch/out.png"}, "cannot create"},
       {{good.path(), dir.path() + "/folder"}, "folder"},
   };

@@ -429,7 +429,11 @@ TEST(Open, OpenWhileAnotherFileIsOpenLoadsTheNewOne) {
   EXPECT_EQ(z.GetCurrentLoop(), 1);
   EXPECT_TRUE(SurfaceShows(z.GetSurface(), Pattern(kW, kH)));
   EXPECT_EQ(ReadersOf(oldFile.path()), 0);
-  EXPECT_EQ(ReadersOf(newFile.path()), 0) << "the file is held in memory, not as a stream";
+  // Mapped: the mapping keeps one descriptor, to tell a cut; the stream
+  // that read the header is closed.
+  EXPECT_EQ(ReadersOf(newFile.path()), 1) << "the mapping's alone";
+  z.Eject();
+  EXPECT_EQ(ReadersOf(newFile.path()), 0);
 }
 
 // --- the file buffer ----------------------------------------------------------------------

@@ -22,7 +22,7 @@ using zoetra::flic::LineRange;
 
 // A chunk decoder that draws.
 using ImageDecoder = FlicIssue (*)(const std::uint8_t*, std::int64_t, FlicGeometry,
-                                   const PictureView&, LineRange&);
+                                   const PictureView&, LineRange&, zoetra::flic::FlicChunkRead*);
 
 class DecodeTest : public ::testing::Test {
  protected:
@@ -38,11 +38,12 @@ class DecodeTest : public ::testing::Test {
   }
 
   // Decodes data, alone in its block, into the buffer; `drawn` takes the
-  // lines the decoder reports.
+  // lines the decoder reports, `read` what else it met.
   FlicIssue Decode(ImageDecoder decode, const Bytes& data) {
     const HeldBytes held(data);
     drawn = {};
-    return decode(held.data(), held.size(), geometry, surface.View(), drawn);
+    read = {};
+    return decode(held.data(), held.size(), geometry, surface.View(), drawn, &read);
   }
   FlicIssue DecodeDelta(bool flc, const Bytes& data) {
     return Decode(flc ? &zoetra::flic::DecodeSS2Chunk : &zoetra::flic::DecodeLCChunk, data);
@@ -64,6 +65,7 @@ class DecodeTest : public ::testing::Test {
   FlicGeometry geometry;
   Surface surface;
   LineRange drawn;
+  zoetra::flic::FlicChunkRead read;
 };
 
 // The same tests on a bottom-up buffer and a top-down one, where the

@@ -76,7 +76,7 @@ TEST_P(SurfaceBoundsTest, ViewWithoutPixelsIsNeverWritten) {
     SCOPED_TRACE(d.name);
     LineRange lines;
     const PictureView nothing{nullptr, 65535, 65535, 65535};
-    const FlicIssue issue = d.decode(held.data(), held.size(), {65535, 65535}, nothing, lines);
+    const FlicIssue issue = d.decode(held.data(), held.size(), {65535, 65535}, nothing, lines, nullptr);
     const bool runsOut = d.decode != &zoetra::flic::DecodeSS2Chunk;
     EXPECT_EQ(issue, runsOut ? FlicIssue::Damaged : FlicIssue::None);
     EXPECT_TRUE(lines.Empty());
@@ -98,7 +98,7 @@ TEST_P(SurfaceBoundsTest, NoWidthOrNoHeightDrawsNothing) {
       view.width = size.first;
       view.height = size.second;
       LineRange lines;
-      d.decode(held.data(), held.size(), geometry, view, lines);
+      d.decode(held.data(), held.size(), geometry, view, lines, nullptr);
       EXPECT_EQ(surface.Memory(), untouched) << "a view of " << view.width << "x" << view.height;
       EXPECT_TRUE(lines.Empty());
       // The header's.
