@@ -1,6 +1,9 @@
 // Play, Pause, Resume and Stop: the three limit modes and their frame
 // counts, the end of play, pausing, playing again while paused, and leaving
 // a play behind by ejecting, reopening or destroying the control.
+#include <unistd.h>
+
+#include <cstdio>
 #include <thread>
 
 #include "tests/playback/PlaybackHarness.h"
@@ -460,6 +463,43 @@ TEST_F(Transport, AFileOpenedOverAPlayingDamagedOneStartsWithoutItsErrorCode) {
       EXPECT_EQ(Shown(z), 1);
     }
   }
+}
+
+// A regular file is mapped: another program that cuts it while it plays
+// ends the play at the cut (772, "Zoetra Stop"), and the control holds
+// what is left; nothing of the fault reaches the host.
+TEST_F(Transport, AFileCutWhilePlayingEndsPlayAtTheCut) {
+  // Frames of 64 KB each, so that the cut leaves whole pages out.
+  zoetra::flic::FlicWriter w(256, 256);
+  for (int k = 0; k < 6; ++k) {
+    w.AddFrame({zoetra::flic::Chunk::FliCopy(testsupport::Pattern(256, 256, k))});
+  }
+  const zoetra::flic::Bytes bytes = w.Build();
+  const std::string path = ::testing::TempDir() + "zoetra-cut-while-playing.flc";
+  {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+  }
+  const std::int64_t cut = w.FrameOffset(2) + 100;  // frames 1 and 2 and a little
+  Player p(host, path);
+  TZoetra& z = *p.control;
+  ASSERT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
+  ASSERT_EQ(z.GetFileSize(), static_cast<std::int32_t>(bytes.size()));
+  z.SetSpeed(0);
+  const int stops = host.Count(z.StopMessage);
+  z.Play();
+  ASSERT_TRUE(p.PumpUntilPaints(3));
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.Count(z.StopMessage) > stops; }));
+  EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
+  EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
+  EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(cut));
+  // Stepping goes on through what is left.
+  for (int i = 0; i < 8; ++i) z.Step();
+  EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(cut));
+  std::remove(path.c_str());
 }
 
 enum class Cut { Stop, PauseResumeStop, Eject, PauseEject, Destroy };
