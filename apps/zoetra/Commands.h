@@ -48,6 +48,7 @@ extern const Command kFrameMd5Command;
 extern const Command kBenchCommand;
 extern const Command kPlayCommand;
 extern const Command kExportCommand;
+extern const Command kMakeCommand;
 
 // Exit codes.
 constexpr int kExitOk = 0;

@@ -5,6 +5,7 @@
 //   zoetra bench FILE                rendering speed
 //   zoetra play [--headless] FILE    plays the file through the control
 //   zoetra export FILE OUTDIR        every frame of one loop as PNG
+//   zoetra make OUT INPUT...         a FLIC file from PNG, GIF or FLIC
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 
 const app::Command* const kCommands[] = {
     &app::kInfoCommand, &app::kFrameMd5Command, &app::kBenchCommand,
-    &app::kPlayCommand, &app::kExportCommand,
+    &app::kPlayCommand, &app::kExportCommand, &app::kMakeCommand,
 };
 
 const app::Command* FindCommand(const std::string& name) {

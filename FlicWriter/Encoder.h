@@ -1,0 +1,136 @@
+// The FLIC encoder: frames of colour indexes and their palettes in, the
+// smallest exact FLC or FLI file out, written to a seekable output as the
+// frames come (it holds the first, the previous and the current picture,
+// not the animation) and finished with the ring frame and the header.
+//
+//   zoetra::flic::FileOutput out("intro.flc");  // or any Output
+//   zoetra::flic::Encoder encoder(out, {320, 200});
+//   encoder.Add({pixels, 320, &palette});        // once a frame
+//   encoder.Finish();                            // ring frame, header
+//
+// Each frame is the smallest of an empty frame (nothing changed), BLACK,
+// BYTE_RUN, FLI_COPY, DELTA_FLI and DELTA_FLC (frame 1: BLACK, BYTE_RUN or
+// FLI_COPY; the FLI layout: no DELTA_FLC), each line's packets chosen by
+// dynamic programming over runs, literals and skips within the chunk's
+// limits; a palette chunk carries only the entries that changed. Errors
+// (an output that fails, frames the format cannot hold) throw EncodeError.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+
+namespace zoetra::flic {
+
+// R, G, B of colours 0 to 255, 8 bits a component.
+using Palette = std::array<std::uint8_t, 768>;
+
+class ZOETRA_API EncodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where the file goes: appended to, and written over at offsets already
+// written (the header, when the file ends). False: the write failed.
+class ZOETRA_API Output {
+ public:
+  virtual ~Output() = default;
+  virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
+  virtual bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) = 0;
+};
+
+// The file in memory.
+class ZOETRA_API MemoryOutput : public Output {
+ public:
+  bool Write(const std::uint8_t* data, std::size_t size) override;
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A file created (or emptied) at path; Close reports whether every write
+// reached it.
+class ZOETRA_API FileOutput : public Output {
+ public:
+  explicit FileOutput(const std::string& path);
+  ~FileOutput() override;
+  FileOutput(const FileOutput&) = delete;
+  FileOutput& operator=(const FileOutput&) = delete;
+  bool IsOpen() const { return file_ != nullptr; }
+  bool Write(const std::uint8_t* data, std::size_t size) override;
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+  bool Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+struct EncoderOptions {
+  int width = 0;   // 1 to 65535
+  int height = 0;  // 1 to 65535
+  bool fli = false;  // the FLI layout (0xAF11, COLOR_64, speed in 1/70 s)
+  // The delay of a frame in the header's unit: ms (FLC) or 1/70 s (FLI);
+  // 0 takes 70 ms (FLC) or 5/70 s (FLI).
+  std::uint32_t speed = 0;
+  bool postageStamp = false;  // FLC: a PSTAMP of frame 1 (readers may show it in a file list)
+  int threads = 1;            // lines coded on this many threads
+};
+
+struct Frame {
+  const std::uint8_t* pixels = nullptr;  // width x height indexes, top line first
+  std::ptrdiff_t stride = 0;             // bytes from a line to the next; 0: width
+  const Palette* palette = nullptr;      // the frame's colours (required)
+  // How long the frame shows, in the header's unit: a multiple of the
+  // speed (the frame is then followed by empty frames), 0 for one step.
+  std::uint32_t delay = 0;
+};
+
+// The chunk that carries a frame record's pixels.
+enum class PixelChunk { None, Black, ByteRun, FliCopy, DeltaFli, DeltaFlc };
+
+// What one frame record holds (for tests and reports).
+struct RecordInfo {
+  PixelChunk pixels = PixelChunk::None;
+  int paletteEntries = 0;  // entries its palette chunk sets (0: none)
+  std::uint32_t bytes = 0;  // the record's size, header included
+};
+
+class ZOETRA_API Encoder {
+ public:
+  // Writes the header's place; throws EncodeError for options the format
+  // cannot hold or an output that fails.
+  Encoder(Output& out, const EncoderOptions& options);
+  ~Encoder();
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  // The next frame. An FLI palette must hold 6-bit colours: every component
+  // a multiple of 4 (the reader shifts 6-bit values left by 2); others are
+  // refused (RepresentableInFli tells first).
+  void Add(const Frame& frame);
+  // The ring frame (back to frame 1's picture and colours; none after a
+  // single frame, which it could not change) and the header's sizes and
+  // offsets. At least one frame must have been added.
+  void Finish();
+
+  int Frames() const;                   // records so far, the ring frame not counted
+  std::uint64_t Bytes() const;          // the file's length so far
+  const RecordInfo& LastRecord() const;  // the record written last
+
+  // Whether an FLI palette can hold these colours; if not, *entry is the
+  // first that it cannot.
+  static bool RepresentableInFli(const Palette& palette, int* entry = nullptr);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zoetra::flic
