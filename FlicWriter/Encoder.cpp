@@ -18,14 +18,13 @@
 // queue, so a line costs time linear in its width. DELTA_FLI's limit of
 // 255 packets a line is met by a price a packet (a Lagrange multiplier),
 // raised by bisection until the line fits; a line that cannot fit rules
-// DELTA_FLI out for the frame. DELTA_FLC lines of odd width may end with
+// DELTA_FLI out for the frame (where the price jumps past 255 to far fewer
+// packets, the split below it with its cheapest merges may be smaller; the
+// smaller is kept). DELTA_FLC lines of odd width may end with
 // the last-pixel opcode, and unchanged lines go in line-skip words.
-//
-// Long unchanged stretches are cut short before the search: 255 skipped
-// pixels cost one packet of 2 bytes wherever they lie, so taking 255 k
-// pixels out of the middle of a stretch of at least 1023 (keeping 384 on
-// either side, more than any packet's pixels reach) takes k packets out of
-// every split alike, and they are put back when the packets are written.
+// The search covers a line up to its last change; it keeps the pixels of
+// long unchanged stretches too, as a run or a literal over some of them can
+// cost less than one more packet that only skips.
 //
 // Layout: chunks are padded to an even size (as Animator writes them);
 // frame 1 holds the whole palette and no delta; the ring frame after the
@@ -103,10 +102,6 @@ constexpr int kFliLinePackets = 255;
 constexpr int kFlcLinePackets = 0x7FFF;
 constexpr int kMaxSkip = 255;
 constexpr int kLineSkipWords = 0x4000;  // lines one line-skip word passes over at most
-// Unchanged stretches of at least kLongGap pixels are cut to kKeptGap to
-// kKeptGap + 254 (see the top of the file).
-constexpr std::int32_t kKeptGap = 768;
-constexpr std::int32_t kLongGap = kKeptGap + kMaxSkip;
 // The largest price a packet takes in DELTA_FLI's search: above any line's
 // bytes, so a line that does not fit at it cannot fit at all.
 constexpr std::int64_t kMaxPacketPrice = std::int64_t{1} << 20;
@@ -165,20 +160,12 @@ struct Body {
   bool run = false;
 };
 
-// Where the search's positions left pixels out: positions from `at` on lie
-// `removed` pixels further right in the line (cuts in order, cumulative).
-struct Cut {
-  std::int32_t at = 0;
-  std::int32_t removed = 0;
-};
-
 // One thread's working memory for coding lines.
 struct LineScratch {
   std::vector<std::int64_t> a, b;
   std::vector<std::int32_t> fromA, fromB;
   MinQueue skips, literals, runs, literals2[2], runs2[2];
-  Buffer prev, cur;  // the line as searched (long unchanged stretches cut)
-  std::vector<Cut> cuts;
+  Buffer prev, cur;  // the line as searched
   std::vector<Body> bodies;
 
   void Size(std::int32_t n) {
@@ -203,20 +190,6 @@ struct LineScratch {
 enum : std::int32_t { kFromStart = 0, kFromLiteral = 1, kFromRun = 2, kFromSkip = 3 };
 constexpr std::int32_t From(std::int32_t kind, std::int32_t index) { return index << 2 | kind; }
 
-// The first x in [from, end) where the lines differ, or end.
-std::int32_t FirstDifference(const std::uint8_t* p, const std::uint8_t* c, std::int32_t from,
-                             std::int32_t end) {
-  std::int32_t x = from;
-  for (; x + 8 <= end; x += 8) {
-    std::uint64_t u, v;
-    std::memcpy(&u, p + x, 8);
-    std::memcpy(&v, c + x, 8);
-    if (u != v) return x + __builtin_ctzll(u ^ v) / 8;
-  }
-  while (x < end && p[x] == c[x]) ++x;
-  return x;
-}
-
 // The last x in [0, end) where the lines differ, or -1.
 std::int32_t LastDifference(const std::uint8_t* p, const std::uint8_t* c, std::int32_t end) {
   std::int32_t x = end;
@@ -230,50 +203,10 @@ std::int32_t LastDifference(const std::uint8_t* p, const std::uint8_t* c, std::i
   return x - 1;
 }
 
-// Copies the line's pixels [0, end) for the search, long unchanged
-// stretches cut, or (cut false) whole.
-void PrepareLine(const std::uint8_t* p, const std::uint8_t* c, std::int32_t end, bool cut,
-                 LineScratch& s) {
-  s.prev.clear();
-  s.cur.clear();
-  s.cuts.clear();
-  const auto append = [&](std::int32_t from, std::int32_t to) {
-    s.prev.insert(s.prev.end(), p + from, p + to);
-    s.cur.insert(s.cur.end(), c + from, c + to);
-  };
-  std::int32_t removed = 0;
-  for (std::int32_t x = 0; x < end;) {
-    const std::int32_t y = FirstDifference(p, c, x, end);
-    const std::int32_t gap = y - x;
-    if (cut && gap >= kLongGap) {
-      const std::int32_t out = (gap - kKeptGap) / kMaxSkip * kMaxSkip;
-      const std::int32_t left = (gap - out) / 2;
-      append(x, x + left);
-      removed += out;
-      s.cuts.push_back({static_cast<std::int32_t>(s.cur.size()), removed});
-      append(x + left + out, y);
-    } else {
-      append(x, y);
-    }
-    std::int32_t z = y;
-    while (z < end && p[z] != c[z]) ++z;
-    append(y, z);
-    x = z;
-  }
-}
-
-// Maps the bodies found on the cut line back into the line; false when one
-// straddles a cut (the search is then run on the whole line).
-bool MapBodies(LineScratch& s) {
-  if (s.cuts.empty()) return true;
-  std::size_t k = 0;  // cuts at or before the body's start
-  std::int32_t shift = 0;
-  for (Body& body : s.bodies) {
-    while (k < s.cuts.size() && s.cuts[k].at <= body.start) shift = s.cuts[k++].removed;
-    if (k < s.cuts.size() && s.cuts[k].at < body.start + body.length) return false;
-    body.start += shift;
-  }
-  return true;
+// Copies the line's pixels [0, end) for the search.
+void PrepareLine(const std::uint8_t* p, const std::uint8_t* c, std::int32_t end, LineScratch& s) {
+  s.prev.assign(p, p + end);
+  s.cur.assign(c, c + end);
 }
 
 // Walks the back pointers from the end state into s.bodies, left to right.
@@ -316,7 +249,7 @@ inline void SkipStep(LineScratch& s, std::int32_t z, std::int32_t u, std::int64_
 }
 
 // DELTA_FLI's search over s.prev/s.cur with a price a packet; fills
-// s.bodies (on the cut line). Returns the cost.
+// s.bodies. Returns the cost.
 std::int64_t SearchFli(LineScratch& s, std::int64_t price) {
   const auto n = static_cast<std::int32_t>(s.cur.size());
   const std::uint8_t* p = s.prev.data();
@@ -429,7 +362,7 @@ std::int64_t SearchFlc(LineScratch& s, bool lastPixel, bool* opcode) {
   return best;
 }
 
-// Appends a delta line's packets from s.bodies (line coordinates): skips
+// Appends a delta line's packets from s.bodies: skips
 // above 255 pixels go first in packets that only skip. unit 1: DELTA_FLI
 // (literal count > 0, run count < 0 and its byte); unit 2: DELTA_FLC (the
 // same counted in pixel pairs). Returns the packets.
@@ -489,61 +422,101 @@ std::int32_t SearchEnd(const std::uint8_t* p, const std::uint8_t* c, std::int32_
   return std::min(width, last + 3);
 }
 
+// Fewer packets for a DELTA_FLI line, by merging neighbours where it costs
+// the fewest bytes (into one literal, or one run where every pixel between
+// is the run's value) until at most `limit` are left; false when no merge
+// is left to make.
+bool MergeToFit(LineScratch& s, const std::uint8_t* c, int limit) {
+  std::vector<Body>& bodies = s.bodies;
+  const auto dataBytes = [](const Body& b) { return b.run ? 1 : b.length; };
+  while (CountPackets(s) > limit) {
+    std::int64_t bestCost = kInfinite;
+    std::size_t best = 0;
+    Body merged;
+    for (std::size_t i = 0; i + 1 < bodies.size(); ++i) {
+      const Body& a = bodies[i];
+      const Body& b = bodies[i + 1];
+      const std::int32_t length = b.start + b.length - a.start;
+      const bool run = length <= 128 && std::all_of(c + a.start, c + a.start + length,
+                                                     [&](std::uint8_t v) { return v == c[a.start]; });
+      if (!run && length > 127) continue;
+      const std::int64_t gap = b.start - (a.start + a.length);
+      const std::int64_t skips = gap > kMaxSkip ? 2 * ((gap + kMaxSkip - 1) / kMaxSkip - 1) : 0;
+      const std::int64_t cost = (run ? 1 : length) - dataBytes(a) - dataBytes(b) - 2 - skips;
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = i;
+        merged = {a.start, length, run};
+      }
+    }
+    if (bestCost == kInfinite) return false;
+    bodies[best] = merged;
+    bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+  }
+  return true;
+}
+
 // One DELTA_FLI line (a packet count and packets) into out; false when it
-// cannot fit in 255 packets.
+// cannot fit in 255 packets. A line that needs more is split twice and the
+// smaller kept: at the least price a packet at which it fits (found by
+// bisection), and from the split just below that price with the cheapest
+// merges (the price alone may jump past 255 to far fewer packets, where
+// many merges cost the same).
 bool CodeFliLine(const std::uint8_t* p, const std::uint8_t* c, std::int32_t width,
                  LineScratch& s, Buffer& out) {
   const std::int32_t end = SearchEnd(p, c, width);
-  bool cut = true;
-  PrepareLine(p, c, end, cut, s);
+  PrepareLine(p, c, end, s);
   const auto search = [&](std::int64_t price) {
     SearchFli(s, price);
-    if (!MapBodies(s)) {
-      cut = false;
-      PrepareLine(p, c, end, cut, s);
-      SearchFli(s, price);
-    }
     return CountPackets(s);
   };
-  if (search(0) > kFliLinePackets) {
-    // The least price at which the line fits, by bisection; its split.
-    std::int64_t low = 0;
-    std::int64_t high = 1;
-    while (search(high) > kFliLinePackets) {
-      low = high;
-      high *= 2;
-      if (high > kMaxPacketPrice) return false;
-    }
-    while (high - low > 1) {
-      const std::int64_t mid = low + (high - low) / 2;
-      if (search(mid) > kFliLinePackets) {
-        low = mid;
-      } else {
-        high = mid;
-      }
-    }
-    search(high);
+  const auto put = [&](Buffer& into) {
+    into.clear();
+    Put8(into, 0);
+    into[0] = static_cast<std::uint8_t>(PutDeltaPackets(s, c, 1, into));
+  };
+  if (search(0) <= kFliLinePackets) {
+    put(out);
+    return true;
   }
-  out.clear();
-  Put8(out, 0);
-  out[0] = static_cast<std::uint8_t>(PutDeltaPackets(s, c, 1, out));
+  std::int64_t low = 0;
+  std::int64_t high = 1;
+  while (search(high) > kFliLinePackets) {
+    low = high;
+    high *= 2;
+    if (high > kMaxPacketPrice) return false;
+  }
+  while (high - low > 1) {
+    const std::int64_t mid = low + (high - low) / 2;
+    if (search(mid) > kFliLinePackets) {
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  search(high);
+  put(out);
+  search(low);
+  if (MergeToFit(s, c, kFliLinePackets)) {
+    Buffer merged;
+    put(merged);
+    if (merged.size() < out.size()) out.swap(merged);
+  }
   return true;
 }
 
 // One DELTA_FLC line (the last-pixel opcode when it is used, the packet
 // count and packets) into out; false when it needs more packets than a
-// word counts.
+// word counts, or cannot be coded at all (1 pixel wide, without the
+// opcode: packets draw pairs).
 bool CodeFlcLine(const std::uint8_t* p, const std::uint8_t* c, std::int32_t width,
-                 LineScratch& s, Buffer& out) {
+                 bool lastPixelOpcode, LineScratch& s, Buffer& out) {
   const std::int32_t end = SearchEnd(p, c, width);
-  const bool lastPixel = end == width && width % 2 != 0;
+  const bool lastPixel = lastPixelOpcode && end == width && width % 2 != 0;
   bool opcode = false;
-  PrepareLine(p, c, end, true, s);
-  SearchFlc(s, lastPixel, &opcode);
-  if (!MapBodies(s)) {
-    PrepareLine(p, c, end, false, s);
-    SearchFlc(s, lastPixel, &opcode);
-  }
+  PrepareLine(p, c, end, s);
+  const std::int64_t cost = SearchFlc(s, lastPixel, &opcode);
+  if (cost >= kInfinite) return false;  // a line of 1 pixel without the opcode
   out.clear();
   if (opcode) Put16(out, 0x8000u | c[width - 1]);
   const std::size_t countAt = out.size();
@@ -836,7 +809,7 @@ struct Encoder::State {
           if (!codes.changed) continue;
           changedHere = true;
           codes.fliFits = CodeFliLine(p, c, w, s, codes.fli);
-          codes.flcFits = !fli && CodeFlcLine(p, c, w, s, codes.flc);
+          codes.flcFits = !fli && CodeFlcLine(p, c, w, options.lastPixelOpcode, s, codes.flc);
         }
         if (changedHere) anyChanged.store(true);
       });
@@ -844,14 +817,16 @@ struct Encoder::State {
     }
 
     std::int64_t best = kInfinite;
-    PixelChunk choice = PixelChunk::FliCopy;
+    PixelChunk choice = PixelChunk::ByteRun;
     const auto consider = [&](PixelChunk kind, std::int64_t data) {
       if (ChunkSize(data) < best) {
         best = ChunkSize(data);
         choice = kind;
       }
     };
-    consider(PixelChunk::FliCopy, static_cast<std::int64_t>(PictureSize()));
+    // FLI_COPY only where lines are a multiple of 4 pixels wide: readers
+    // differ on whether its lines are padded to 4 bytes (ffmpeg's are).
+    if (w % 4 == 0) consider(PixelChunk::FliCopy, static_cast<std::int64_t>(PictureSize()));
     if (AllZero(now)) consider(PixelChunk::Black, 0);
     if (before) {
       consider(PixelChunk::DeltaFli, DeltaFliSize());
@@ -1139,5 +1114,26 @@ void Encoder::Finish() {
   s.WriteHeader();
   s.finished = true;
 }
+
+namespace detail {
+
+bool DeltaFliLine(const std::uint8_t* before, const std::uint8_t* after, int width,
+                  std::vector<std::uint8_t>* out) {
+  LineScratch s;
+  return CodeFliLine(before, after, width, s, *out);
+}
+
+bool DeltaFlcLine(const std::uint8_t* before, const std::uint8_t* after, int width,
+                  bool lastPixelOpcode, std::vector<std::uint8_t>* out) {
+  LineScratch s;
+  return CodeFlcLine(before, after, width, lastPixelOpcode, s, *out);
+}
+
+void ByteRunLine(const std::uint8_t* line, int width, std::vector<std::uint8_t>* out) {
+  LineScratch s;
+  CodeByteRunLine(line, width, s, *out);
+}
+
+}  // namespace detail
 
 }  // namespace zoetra::flic

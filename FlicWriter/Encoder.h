@@ -81,6 +81,10 @@ struct EncoderOptions {
   std::uint32_t speed = 0;
   bool postageStamp = false;  // FLC: a PSTAMP of frame 1 (readers may show it in a file list)
   int threads = 1;            // lines coded on this many threads
+  // DELTA_FLC lines of odd width may end in the last-pixel opcode. ffmpeg
+  // (5.1) puts that pixel at the end of its padded line buffer instead of
+  // at width - 1; without the opcode a pair packet covers the pixel.
+  bool lastPixelOpcode = true;
 };
 
 struct Frame {
@@ -132,5 +136,18 @@ class ZOETRA_API Encoder {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The line coders behind the encoder, for tests: one line as the chunk
+// holds it. DeltaFliLine: its packet count byte and packets (false: more
+// than 255 packets would be needed); DeltaFlcLine: the last-pixel opcode
+// when used, the packet count word and packets; ByteRunLine: its start
+// byte and packets. Lines of width pixels, before and after a change.
+namespace detail {
+ZOETRA_API bool DeltaFliLine(const std::uint8_t* before, const std::uint8_t* after, int width,
+                             std::vector<std::uint8_t>* out);
+ZOETRA_API bool DeltaFlcLine(const std::uint8_t* before, const std::uint8_t* after, int width,
+                             bool lastPixelOpcode, std::vector<std::uint8_t>* out);
+ZOETRA_API void ByteRunLine(const std::uint8_t* line, int width, std::vector<std::uint8_t>* out);
+}  // namespace detail
 
 }  // namespace zoetra::flic
