@@ -297,7 +297,9 @@ std::unique_ptr<FrameSource> OpenSource(const CommandSpec& cmd, const MakePlan& 
       continue;
     }
     std::string error;
-    const tools::InputKind kind = tools::SniffInput(input, &error);
+    // Standard input is read as a FLIC file, once, as the other commands read it.
+    const tools::InputKind kind =
+        input == "-" ? tools::InputKind::Flic : tools::SniffInput(input, &error);
     if (kind == tools::InputKind::Unreadable || kind == tools::InputKind::Other) {
       Fail(cmd, error);
       return nullptr;
@@ -498,7 +500,8 @@ const Command kMakeCommand = {
      "  a GIF      every frame as a viewer shows it; its delays give the\n"
      "            speed (their largest common step; a longer frame is\n"
      "            repeated as empty frames; 0 or 10 ms show for 100 ms)\n"
-     "  a FLIC     its frames, colours and speed, encoded again\n"
+     "  a FLIC     its frames, colours and speed, encoded again (- reads one\n"
+     "            from standard input)\n"
      "OUT is written under a temporary name and renamed when whole; an\n"
      "existing OUT is not replaced without --force. On a terminal a line\n"
      "shows the progress; a last line says what was written.\n\n"
