@@ -1,14 +1,19 @@
 // libFuzzer harness over the program's own code, on the inputs the
 // control's harness takes: info's report (the walk and its words),
 // framemd5's digests of one loop (with the digests kept for frames that
-// change nothing), and the export encoders (PNG, paletted and RGB, and the
-// GIF image of the area a frame changed) on the frames the control shows.
+// change nothing), the export encoders (PNG, paletted and RGB, and the
+// GIF image of the area a frame changed) on the frames the control shows,
+// and the FLIC encoder on them too: the file it writes must show them
+// again, exactly.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "FlicWriter/Encoder.h"
 #include "Zoetra/Zoetra.h"
 #include "apps/zoetra/tools/FileReport.h"
 #include "apps/zoetra/tools/FrameDigest.h"
@@ -53,12 +58,40 @@ class Encoder {
       const tools::GifRegion region = tools::ChangedRegion(*previous_, picture);
       if (!region.Empty()) tools::EncodeGifImage(picture, region, global_, &out, &error);
     }
+    Flic(picture);
     previous_ = std::move(picture);
   }
 
+  // The FLIC encoder's file of the frames encoded, opened in a control:
+  // each frame must come back as given.
+  void CheckFlic() {
+    if (!flic_ || shown_.empty()) return;
+    flic_->Finish();
+    const fuzzinput::MemoryFile file(flicOut_.bytes.data(), flicOut_.bytes.size());
+    if (!file.Ok()) return;
+    TZoetra player(nullptr);
+    player.FileName = file.Path();
+    player.Open();
+    for (std::size_t i = 0; i <= shown_.size(); ++i) {
+      if (i > 0) player.Step();
+      if (!(tools::CopyPicture(player) == shown_[i % shown_.size()])) __builtin_trap();
+    }
+  }
+
  private:
+  void Flic(const tools::IndexedPicture& picture) {
+    if (!flic_) flic_ = std::make_unique<zoetra::flic::Encoder>(flicOut_, zoetra::flic::EncoderOptions{picture.width, picture.height});
+    zoetra::flic::Palette palette;
+    std::copy(picture.colours.begin(), picture.colours.end(), palette.begin());
+    flic_->Add({picture.indexes.data(), 0, &palette});
+    shown_.push_back(picture);
+  }
+
   std::optional<tools::IndexedPicture> previous_;
   tools::Colours global_{};
+  zoetra::flic::MemoryOutput flicOut_;
+  std::unique_ptr<zoetra::flic::Encoder> flic_;
+  std::vector<tools::IndexedPicture> shown_;
 };
 
 void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
@@ -91,6 +124,7 @@ void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
     }
     return ++digests < kMaxDigests && hashed < kMaxHashedBytes;
   });
+  encoder.CheckFlic();
 }
 
 }  // namespace

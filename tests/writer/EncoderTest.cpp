@@ -166,6 +166,42 @@ std::int64_t FewestDeltaBytes(const Bytes& p, const Bytes& c, int unit, bool las
   return best;
 }
 
+// The same for DELTA_FLI within a limit of packets: the states counted by
+// the packets used.
+std::int64_t FewestFliBytesWithin(const Bytes& p, const Bytes& c, int limit) {
+  const int w = static_cast<int>(c.size());
+  const auto at = [](int x) { return static_cast<std::size_t>(x); };
+  std::vector<std::vector<std::int64_t>> a(at(limit) + 1, std::vector<std::int64_t>(at(w) + 1, kNone)), b(a);
+  a[0][0] = 0;
+  for (int z = 0; z <= w; ++z) {
+    for (int k = 1; k <= limit; ++k) {
+      bool repeats = true;
+      for (int y = z - 1; y >= 0 && z - y <= 128; --y) {
+        if (y + 1 < z) repeats = repeats && c[at(y + 1)] == c[at(y)];
+        if (b[at(k)][at(y)] == kNone) continue;
+        if (z - y <= 127) a[at(k)][at(z)] = std::min(a[at(k)][at(z)], b[at(k)][at(y)] + (z - y));
+        if (repeats) a[at(k)][at(z)] = std::min(a[at(k)][at(z)], b[at(k)][at(y)] + 1);
+      }
+    }
+    for (int k = 0; k < limit; ++k) {
+      for (int x = z; x >= std::max(0, z - 255); --x) {
+        if (x < z && p[at(x)] != c[at(x)]) break;
+        if (a[at(k)][at(x)] == kNone) continue;
+        b[at(k + 1)][at(z)] = std::min(b[at(k + 1)][at(z)], a[at(k)][at(x)] + 2);
+        if (x < z) a[at(k + 1)][at(z)] = std::min(a[at(k + 1)][at(z)], a[at(k)][at(x)] + 2);
+      }
+    }
+  }
+  std::int64_t best = kNone;
+  for (int k = 0; k <= limit; ++k) {
+    for (int x = w; x >= 0; --x) {
+      best = std::min(best, a[at(k)][at(x)]);
+      if (x > 0 && p[at(x - 1)] != c[at(x - 1)]) break;
+    }
+  }
+  return best;
+}
+
 std::int64_t FewestByteRunBytes(const Bytes& c) {
   const int w = static_cast<int>(c.size());
   std::vector<std::int64_t> cost(static_cast<std::size_t>(w) + 1, kNone);
@@ -328,27 +364,33 @@ TEST(Encoder, DeltaLinesAreTheFewestBytesAnExhaustiveSearchFinds) {
 }
 
 // A wide line changed in one pixel in six needs about 333 packets; a
-// DELTA_FLI line holds 255, so the line takes longer packets (and is the
-// fewest bytes with at most 255: no fewer than the unlimited split).
+// DELTA_FLI line holds 255, so the line takes longer packets: on these
+// lines as few bytes as the exhaustive search within 255 packets finds
+// (the encoder's merges are not proven the fewest on every line).
 TEST(Encoder, DeltaFliLineKeepsTo255Packets) {
-  const int width = 2000;
-  std::mt19937 random(7);
-  Bytes before = LineOf(width, random);
-  Bytes after = before;
-  for (int x = 0; x < width; x += 6) after[static_cast<std::size_t>(x)] ^= 0x55;
-  Bytes fli;
-  ASSERT_TRUE(flic::detail::DeltaFliLine(before.data(), after.data(), width, &fli));
-  int packets = 0;
-  EXPECT_EQ(ApplyDeltaLine(before, fli, 1, &packets), after);
-  EXPECT_LE(packets, 255);
-  EXPECT_GT(packets, 200);  // still split, not one literal
-  EXPECT_GT(static_cast<std::int64_t>(fli.size()), 1 + FewestDeltaBytes(before, after, 1, false));
+  for (const int step : {4, 6}) {
+    SCOPED_TRACE("a change every " + std::to_string(step) + " pixels");
+    const int width = 2000;
+    std::mt19937 random(7);
+    Bytes before = LineOf(width, random);
+    Bytes after = before;
+    for (int x = 0; x < width; x += step) after[static_cast<std::size_t>(x)] ^= 0x55;
+    Bytes fli;
+    ASSERT_TRUE(flic::detail::DeltaFliLine(before.data(), after.data(), width, &fli));
+    int packets = 0;
+    EXPECT_EQ(ApplyDeltaLine(before, fli, 1, &packets), after);
+    EXPECT_LE(packets, 255);
+    EXPECT_GT(packets, 200);  // still split, not one literal
+    EXPECT_GT(static_cast<std::int64_t>(fli.size()), 1 + FewestDeltaBytes(before, after, 1, false));
+    EXPECT_EQ(static_cast<std::int64_t>(fli.size()), 1 + FewestFliBytesWithin(before, after, 255));
+  }
 
   // A line no 255 packets can cover: the packets reach 127 pixels at most,
   // so 65535 changed pixels need 517.
   const int widest = 65535;
   Bytes b2(widest, 0), a2(widest);
   for (int x = 0; x < widest; ++x) a2[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(1 + x % 250);
+  Bytes fli;
   EXPECT_FALSE(flic::detail::DeltaFliLine(b2.data(), a2.data(), widest, &fli));
 }
 

@@ -100,7 +100,7 @@ const char* ReadPngLayout(png_structp png, png_infop info, std::FILE* file, PngL
     png_set_packing(png);
   } else {
     png_set_expand(png);
-    png_set_strip_16(png);
+    png_set_scale_16(png);  // 16 bits to 8, rounded (not cut)
     png_set_gray_to_rgb(png);
     if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(png, info, PNG_INFO_tRNS)) {
       png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
