@@ -348,6 +348,28 @@ TEST(MakeCommand, RefusesInOneLineAndLeavesNothing) {
   EXPECT_EQ(testsupport::Peek16(testsupport::ReadFileBytes(existing), 4), FlcMagic);
 }
 
+// A write that fails (files limited to 2 kB, as a full disk) is one line
+// with its cause, and leaves no part of OUT.
+TEST(MakeCommand, AFailedWriteIsOneLineAndLeavesNoPart) {
+  TempDir dir;
+  flicwriter::FlicWriter writer(120, 100);
+  for (int f = 0; f < 3; ++f) writer.AddImageFrame(testsupport::Pattern(120, 100, f));
+  writer.AddRingFrame();
+  const std::string in = dir.path() + "/in.flc";
+  ASSERT_TRUE(writer.WriteTo(in));
+  fs::create_directory(dir.path() + "/out");
+  const std::string out = dir.path() + "/out/out.flc";
+  const std::string err = dir.path() + "/err.txt";
+  const std::string command = "ulimit -f 4; trap '' XFSZ; exec '" + apptest::ZoetraPath() + "' make '" +
+                              out + "' '" + in + "' 2>'" + err + "'";
+  const int status = std::system(("sh -c \"" + command + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string said = Slurp(err);
+  EXPECT_EQ(said, "zoetra make: cannot write \"" + out + "\": File too large\n");
+  EXPECT_TRUE(Listing(dir.path() + "/out").empty());
+}
+
 // An FLI palette holds 6 bits a component: others are refused, or rounded
 // with --quantize.
 TEST(MakeCommand, FliColoursAreSixBits) {
