@@ -1039,7 +1039,11 @@ Encoder::Encoder(Output& out, const EncoderOptions& options) {
   }
   EncoderOptions chosen = options;
   if (chosen.speed == 0) chosen.speed = chosen.fli ? 5 : 70;
-  if (chosen.fli && chosen.speed > 0xFFFF) throw EncodeError("an FLI speed is at most 65535 (1/70 s)");
+  // Readers take the speed as a word.
+  if (chosen.speed > 0xFFFF) {
+    throw EncodeError("a FLIC speed is at most 65535 (" + std::string(chosen.fli ? "1/70 s" : "ms") +
+                      "), not " + std::to_string(chosen.speed));
+  }
   state_ = std::make_unique<State>(out, chosen);
   state_->lines.resize(static_cast<std::size_t>(options.height));
   const Buffer header(FlicHeaderSize, 0);

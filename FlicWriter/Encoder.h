@@ -76,8 +76,8 @@ struct EncoderOptions {
   int width = 0;   // 1 to 65535
   int height = 0;  // 1 to 65535
   bool fli = false;  // the FLI layout (0xAF11, COLOR_64, speed in 1/70 s)
-  // The delay of a frame in the header's unit: ms (FLC) or 1/70 s (FLI);
-  // 0 takes 70 ms (FLC) or 5/70 s (FLI).
+  // The delay of a frame in the header's unit: ms (FLC) or 1/70 s (FLI),
+  // at most 65535; 0 takes 70 ms (FLC) or 5/70 s (FLI).
   std::uint32_t speed = 0;
   bool postageStamp = false;  // FLC: a PSTAMP of frame 1 (readers may show it in a file list)
   int threads = 1;            // lines coded on this many threads

@@ -364,6 +364,10 @@ Timing ChooseTiming(const MakePlan& plan, const FrameSource& source) {
   }
   int step = 0;
   for (int u : units) step = std::gcd(step, u);
+  // A speed is a word: a longer common step is split evenly.
+  for (int parts = (step + 0xFFFE) / 0xFFFF; step > 0xFFFF; ++parts) {
+    if (step % parts == 0) step /= parts;
+  }
   timing.speed = static_cast<std::uint32_t>(step);
   for (int u : units) timing.steps.push_back(u / step);
   return timing;
