@@ -17,14 +17,14 @@
 // Each transition is a minimum over a sliding window, kept in a monotone
 // queue, so a line costs time linear in its width. DELTA_FLI's limit of
 // 255 packets a line is met by a price a packet (a Lagrange multiplier),
-// raised by bisection until the line fits; a line that cannot fit rules
-// DELTA_FLI out for the frame (where the price jumps past 255 to far fewer
-// packets, the split below it with its cheapest merges may be smaller; the
-// smaller is kept). DELTA_FLC lines of odd width may end with
-// the last-pixel opcode, and unchanged lines go in line-skip words.
-// The search covers a line up to its last change; it keeps the pixels of
-// long unchanged stretches too, as a run or a literal over some of them can
-// cost less than one more packet that only skips.
+// raised by bisection until the line fits, or by the cheapest merges of
+// neighbouring packets in the split just below that price, whichever is
+// smaller (the price alone may jump from above 255 packets to far fewer);
+// a line that cannot fit rules DELTA_FLI out for the frame. DELTA_FLC
+// lines of odd width may end with the last-pixel opcode, and unchanged
+// lines go in line-skip words. The search covers a line up to its last
+// change, long unchanged stretches included: a run or a literal over some
+// of their pixels can cost less than one more packet that only skips.
 //
 // Layout: chunks are padded to an even size (as Animator writes them);
 // frame 1 holds the whole palette and no delta; the ring frame after the
@@ -165,7 +165,6 @@ struct LineScratch {
   std::vector<std::int64_t> a, b;
   std::vector<std::int32_t> fromA, fromB;
   MinQueue skips, literals, runs, literals2[2], runs2[2];
-  Buffer prev, cur;  // the line as searched
   std::vector<Body> bodies;
 
   void Size(std::int32_t n) {
@@ -201,12 +200,6 @@ std::int32_t LastDifference(const std::uint8_t* p, const std::uint8_t* c, std::i
   }
   while (x > 0 && p[x - 1] == c[x - 1]) --x;
   return x - 1;
-}
-
-// Copies the line's pixels [0, end) for the search.
-void PrepareLine(const std::uint8_t* p, const std::uint8_t* c, std::int32_t end, LineScratch& s) {
-  s.prev.assign(p, p + end);
-  s.cur.assign(c, c + end);
 }
 
 // Walks the back pointers from the end state into s.bodies, left to right.
@@ -248,12 +241,10 @@ inline void SkipStep(LineScratch& s, std::int32_t z, std::int32_t u, std::int64_
   s.fromB[z] = x;
 }
 
-// DELTA_FLI's search over s.prev/s.cur with a price a packet; fills
-// s.bodies. Returns the cost.
-std::int64_t SearchFli(LineScratch& s, std::int64_t price) {
-  const auto n = static_cast<std::int32_t>(s.cur.size());
-  const std::uint8_t* p = s.prev.data();
-  const std::uint8_t* c = s.cur.data();
+// DELTA_FLI's search over the first n pixels of a line, before (p) and
+// after (c), with a price a packet; fills s.bodies. Returns the cost.
+std::int64_t SearchFli(LineScratch& s, const std::uint8_t* p, const std::uint8_t* c, std::int32_t n,
+                       std::int64_t price) {
   s.Size(n);
   const std::int64_t header = 2 + price;
   const std::int64_t* b = s.b.data();
@@ -300,10 +291,8 @@ std::int64_t SearchFli(LineScratch& s, std::int64_t price) {
 // pixel and end at or before the line's end; with lastPixel, the line may
 // also end one pixel short, the last-pixel opcode (2 bytes) setting it.
 // Returns the cost and sets *opcode when the best split ends that way.
-std::int64_t SearchFlc(LineScratch& s, bool lastPixel, bool* opcode) {
-  const auto n = static_cast<std::int32_t>(s.cur.size());
-  const std::uint8_t* p = s.prev.data();
-  const std::uint8_t* c = s.cur.data();
+std::int64_t SearchFlc(LineScratch& s, const std::uint8_t* p, const std::uint8_t* c, std::int32_t n,
+                       bool lastPixel, bool* opcode) {
   s.Size(n);
   const std::int64_t header = 2;
   const std::int64_t* b = s.b.data();
@@ -465,9 +454,8 @@ bool MergeToFit(LineScratch& s, const std::uint8_t* c, int limit) {
 bool CodeFliLine(const std::uint8_t* p, const std::uint8_t* c, std::int32_t width,
                  LineScratch& s, Buffer& out) {
   const std::int32_t end = SearchEnd(p, c, width);
-  PrepareLine(p, c, end, s);
   const auto search = [&](std::int64_t price) {
-    SearchFli(s, price);
+    SearchFli(s, p, c, end, price);
     return CountPackets(s);
   };
   const auto put = [&](Buffer& into) {
@@ -514,8 +502,7 @@ bool CodeFlcLine(const std::uint8_t* p, const std::uint8_t* c, std::int32_t widt
   const std::int32_t end = SearchEnd(p, c, width);
   const bool lastPixel = lastPixelOpcode && end == width && width % 2 != 0;
   bool opcode = false;
-  PrepareLine(p, c, end, s);
-  const std::int64_t cost = SearchFlc(s, lastPixel, &opcode);
+  const std::int64_t cost = SearchFlc(s, p, c, end, lastPixel, &opcode);
   if (cost >= kInfinite) return false;  // a line of 1 pixel without the opcode
   out.clear();
   if (opcode) Put16(out, 0x8000u | c[width - 1]);

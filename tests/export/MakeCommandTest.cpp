@@ -3,7 +3,9 @@
 // refuses is one line naming the file, with no OUT left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +152,16 @@ TEST(MakeCommand, AFlicMadeAgainKeepsItsFramesSpeedAndRange) {
   ASSERT_EQ(RunZoetra({"make", out, in}).exitCode, 0);
   EXPECT_EQ(FrameMd5(out).out, FrameMd5(in).out);
   EXPECT_EQ(testsupport::Peek32(testsupport::ReadFileBytes(out), 16), 43);  // 3/70 s in ms
+
+  // From standard input (-), read once as the other commands read it.
+  const std::string piped = dir.path() + "/piped.flc";
+  apptest::RunOptions options;
+  options.input = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(options.input, 0);
+  const RunResult fromStdin = RunZoetra({"make", piped, "-"}, {}, {}, options);
+  close(options.input);
+  ASSERT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
+  EXPECT_EQ(testsupport::ReadFileBytes(piped), testsupport::ReadFileBytes(out));
 
   const std::string range = dir.path() + "/range.fli";
   ASSERT_EQ(RunZoetra({"make", range, in, "--frames", "2-4", "--fli"}).exitCode, 0);
