@@ -492,8 +492,8 @@ int RunMake(const CommandSpec& cmd, const Arguments& args) {
 
 const Command kMakeCommand = {
     {"make", "a FLIC file from PNG frames, a GIF or another FLIC file",
-     "OUT INPUT... [--speed MS | --fps N] [--fli] [--quantize] [--frames A-B] [--force]\n"
-     "       [--stamp] [--threads N]",
+     "OUT INPUT... [--speed MS | --fps N] [--fli] [--quantize] [--frames A-B] [--force] [--stamp] "
+     "[--threads N]",
      "Writes OUT, a FLC file (an FLI with --fli), the smallest exact one the\n"
      "encoder finds: each frame the smallest of its possible chunks, each\n"
      "line's packets split at least cost, palettes only where colours change.\n"
