@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "flic/Export.h"
@@ -21,6 +22,13 @@ struct Rgb {
 // widened by a shift of 2 as they are decoded): 768 bytes R, G, B.
 using Palette = std::array<Rgb, 256>;
 static_assert(sizeof(Palette) == 768, "a palette is its 768 bytes");
+
+// A palette from its 768 bytes R, G, B.
+inline Palette PaletteOf(const std::uint8_t* rgb) {
+  Palette palette;
+  std::memcpy(palette.data(), rgb, sizeof palette);
+  return palette;
+}
 
 // A picture of colour indexes that decoders write: FLIC line y (0 is the
 // top line) starts at pixels + y * stride, and holds width bytes. The

@@ -3,9 +3,11 @@
 // its words), framemd5's digests of one loop through the library's decoder
 // (with the digests kept for frames that change nothing), and the export
 // encoders (PNG, paletted and RGB, and the GIF image of the area a frame
-// changed) on the frames the decoder gives.
+// changed) on the frames the decoder gives, and the FLIC encoder on them
+// too: the file it writes must show them again, exactly.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "Zoetra/FlicSurface.h"
 #include "flic/Check.h"
 #include "flic/Decode.h"
+#include "flic/Encoder.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "apps/zoetra/tools/Gif.h"
 #include "apps/zoetra/tools/Picture.h"
@@ -54,12 +57,41 @@ class Encoder {
       const zoetra::tools::GifRegion region = zoetra::tools::ChangedRegion(*previous_, picture);
       if (!region.Empty()) zoetra::tools::EncodeGifImage(picture, region, global_, &out, &error);
     }
+    Flic(picture);
     previous_ = std::move(picture);
   }
 
+  // The FLIC encoder's file of the frames encoded, decoded again: each
+  // frame must come back as given, the ring frame back to frame 1.
+  void CheckFlic() {
+    if (!flic_ || shown_.empty()) return;
+    flic_->Finish();
+    const std::vector<std::uint8_t>& bytes = flicOut_.bytes;
+    zoetra::flic::FlicDecoder decoder(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    zoetra::flic::Image picture(decoder.Width(), decoder.Height());
+    for (std::size_t i = 0; i <= shown_.size(); ++i) {
+      decoder.DecodeFrame(picture.View());
+      const zoetra::tools::IndexedPicture& want = shown_[i % shown_.size()];
+      if (!(zoetra::tools::CopyPicture(picture, decoder.GetPalette()) == want)) __builtin_trap();
+    }
+  }
+
  private:
+  void Flic(const zoetra::tools::IndexedPicture& picture) {
+    if (!flic_) {
+      flic_ = std::make_unique<zoetra::flic::Encoder>(
+          flicOut_, zoetra::flic::EncoderOptions{picture.width, picture.height});
+    }
+    const zoetra::flic::Palette palette = zoetra::flic::PaletteOf(picture.colours.data());
+    flic_->Add({picture.indexes.data(), 0, &palette});
+    shown_.push_back(picture);
+  }
+
   std::optional<zoetra::tools::IndexedPicture> previous_;
   zoetra::tools::Colours global_{};
+  zoetra::flic::MemoryOutput flicOut_;
+  std::unique_ptr<zoetra::flic::Encoder> flic_;
+  std::vector<zoetra::tools::IndexedPicture> shown_;
 };
 
 void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
@@ -89,6 +121,7 @@ void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
       ++encoded;
     }
   }
+  encoder.CheckFlic();
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ extern const Command kBenchCommand;
 extern const Command kPlayCommand;
 extern const Command kExportCommand;
 extern const Command kThumbnailCommand;
+extern const Command kMakeCommand;
 
 // Exit codes.
 constexpr int kExitOk = 0;

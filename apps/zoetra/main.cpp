@@ -6,6 +6,7 @@
 //   zoetra play [--headless] FILE    plays the file through the control
 //   zoetra export FILE OUTDIR        every frame of one loop as PNG
 //   zoetra thumbnail FILE OUT.png    a still picture for file managers
+//   zoetra make OUT INPUT...         a FLIC file from PNG, GIF or FLIC
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 const zoetra::app::Command* const kCommands[] = {
     &zoetra::app::kInfoCommand, &zoetra::app::kFrameMd5Command, &zoetra::app::kBenchCommand,
     &zoetra::app::kPlayCommand, &zoetra::app::kExportCommand, &zoetra::app::kThumbnailCommand,
+    &zoetra::app::kMakeCommand,
 };
 
 const zoetra::app::Command* FindCommand(const std::string& name) {

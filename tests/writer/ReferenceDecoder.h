@@ -1,7 +1,8 @@
 // A small FLIC reader for checking the fixture writer, written apart from
 // the player's decoders so that the two can vouch for each other. It is
 // strict where the player is lenient: any packet that leaves its line, any
-// chunk whose data is not used up exactly, any read past the end throws.
+// chunk whose data is not used up exactly (but for a zero byte that pads it
+// to an even size), any read past the end throws.
 #pragma once
 
 #include <array>
@@ -209,6 +210,8 @@ inline void ApplyChunk(const Bytes& b, const Chunk& c, Image& img, std::array<Rg
       break;
     default: throw std::runtime_error("unknown chunk type " + std::to_string(c.type));
   }
+  // One zero byte may pad a chunk to an even size.
+  if (c.size % 2 == 0 && r.at() + 1 == c.offset + c.size && b[r.at()] == 0) r.U8();
   Check(r.AtEnd(), "chunk of type " + std::to_string(c.type) + " not used up exactly");
 }
 

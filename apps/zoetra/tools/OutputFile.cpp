@@ -87,6 +87,29 @@ bool OutputFile::Write(const void* data, std::size_t size, std::string* error) {
   return true;
 }
 
+bool OutputFile::WriteAt(std::int64_t offset, const void* data, std::size_t size,
+                         std::string* error) {
+  if (fd_ < 0 || offset < 0 || offset > size_ || static_cast<std::int64_t>(size) > size_ - offset) {
+    *error = Failed("write", EINVAL);
+    Discard();
+    return false;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t done = pwrite(fd_, bytes, size, offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      *error = Failed("write", done < 0 ? errno : ENOSPC);
+      Discard();
+      return false;
+    }
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+    offset += done;
+  }
+  return true;
+}
+
 bool OutputFile::Commit(bool replace, std::string* error) {
   if (fd_ < 0) {
     *error = Failed("write", EBADF);

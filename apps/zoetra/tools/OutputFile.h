@@ -23,6 +23,9 @@ class OutputFile {
   // Appends size bytes; false (with *error) on a failed write, e.g. a full
   // disk. Every write is checked.
   bool Write(const void* data, std::size_t size, std::string* error);
+  // Writes size bytes over those at offset, which were written already
+  // (a header patched at the end); false (with *error) as Write.
+  bool WriteAt(std::int64_t offset, const void* data, std::size_t size, std::string* error);
   // Closes the temporary file and renames it to the path. Without replace
   // an existing file of that name is left as it is, and that is an error.
   bool Commit(bool replace, std::string* error);
