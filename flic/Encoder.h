@@ -80,10 +80,12 @@ struct EncoderOptions {
   std::uint32_t speed = 0;
   bool postageStamp = false;  // FLC: a PSTAMP of frame 1 (readers may show it in a file list)
   int threads = 1;            // lines coded on this many threads
-  // DELTA_FLC lines of odd width may end in the last-pixel opcode. ffmpeg
-  // (5.1) puts that pixel at the end of its padded line buffer instead of
-  // at width - 1; without the opcode a pair packet covers the pixel.
-  bool lastPixelOpcode = true;
+  // DELTA_FLC lines of odd width may end in the last-pixel opcode, which
+  // saves up to 2 bytes a line. Off by default: ffmpeg (5.1) puts that
+  // pixel at the end of its padded line buffer instead of at width - 1, so
+  // without the opcode (a pair packet covers the pixel) every reader shows
+  // the file exactly.
+  bool lastPixelOpcode = false;
 };
 
 struct EncoderFrame {

@@ -123,6 +123,9 @@ class FrameSource {
   // The input's speed in the output's unit (ms, or 1/70 s for FLI), when it
   // has one.
   virtual std::optional<std::uint32_t> Speed(bool /*fli*/) const { return std::nullopt; }
+  // A FLIC of the FLI layout, whose 6-bit colours and speed in 1/70 s only
+  // that layout keeps exactly.
+  virtual bool FliLayout() const { return false; }
   // The next frame (frame number `frame`, from 1); false after *error.
   virtual bool Next(int frame, bool keep, IndexedPicture* picture, std::string* error) = 0;
 };
@@ -150,6 +153,7 @@ class FlicSource : public FrameSource {
   int Width() const override { return decoder_->Width(); }
   int Height() const override { return decoder_->Height(); }
   int Count() const override { return decoder_->Frames(); }
+  bool FliLayout() const override { return decoder_->Header().magic == flic::FliMagic; }
   std::optional<std::uint32_t> Speed(bool fli) const override {
     const flic::FlicHeader& header = decoder_->Header();
     const bool fromFli = header.magic == flic::FliMagic;
@@ -428,6 +432,8 @@ int Make(const CommandSpec& cmd, const Arguments& args) {
   }
   std::unique_ptr<FrameSource> source = OpenSource(cmd, plan);
   if (!source) return kExitError;
+  // An FLI file made again stays FLI: its colours and speed as they were.
+  if (source->FliLayout()) plan.fli = true;
   if (!plan.rangeGiven) {
     plan.first = 1;
     plan.last = source->Count();

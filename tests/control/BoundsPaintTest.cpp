@@ -213,9 +213,9 @@ TEST_F(PaintTest, WithoutAFileOneToOneCopiesTheClearedSurface) {
   stage.FillFramebuffer();
   z.Paint();
   // The cleared surface shows colour 0 of its table.
-  platform::DibView view;
-  ASSERT_TRUE(platform::InspectSelectedDib(z.GetSurface().MemDC(), &view));
-  const platform::RGBQUAD c0 = view.colours[0];
+  platform::RGBQUAD colours[256];
+  ASSERT_EQ(platform::GetDIBColorTable(z.GetSurface().MemDC(), 0, 256, colours), 256u);
+  const platform::RGBQUAD c0 = colours[0];
   const std::uint32_t colour0 = (std::uint32_t{c0.rgbRed} << 16) | (std::uint32_t{c0.rgbGreen} << 8) | c0.rgbBlue;
   ASSERT_NE(colour0, kSentinel);
   int bad = 0;

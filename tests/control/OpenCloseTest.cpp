@@ -289,12 +289,11 @@ TEST(OpenFirstFrame, PaletteThenPixelsThenOnePaintRightAfterByteRun) {
   EXPECT_TRUE(z.Visible());
 
   // The surface ends with the last palette of the frame.
-  platform::DibView view;
-  ASSERT_TRUE(platform::InspectSelectedDib(z.GetSurface().MemDC(), &view));
+  const TFlicPicture shown = z.GetPicture();
   int wrongColours = 0;
   for (int i = 0; i < 256; ++i) {
-    wrongColours += view.colours[i].rgbRed != later[i].r || view.colours[i].rgbGreen != later[i].g ||
-                    view.colours[i].rgbBlue != later[i].b;
+    wrongColours += shown.colours[i].r != later[i].r || shown.colours[i].g != later[i].g ||
+                    shown.colours[i].b != later[i].b;
   }
   EXPECT_EQ(wrongColours, 0);
 }

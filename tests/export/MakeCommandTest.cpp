@@ -151,7 +151,9 @@ TEST(MakeCommand, AFlicMadeAgainKeepsItsFramesSpeedAndRange) {
   const std::string out = dir.path() + "/out.flc";
   ASSERT_EQ(RunZoetra({"make", out, in}).exitCode, 0);
   EXPECT_EQ(FrameMd5(out).out, FrameMd5(in).out);
-  EXPECT_EQ(testsupport::Peek32(testsupport::ReadFileBytes(out), 16), 43);  // 3/70 s in ms
+  // An FLI file stays FLI: its 6-bit colours and its speed in 1/70 s.
+  EXPECT_EQ(testsupport::Peek16(testsupport::ReadFileBytes(out), 4), zoetra::flic::FliMagic);
+  EXPECT_EQ(testsupport::Peek32(testsupport::ReadFileBytes(out), 16), 3);
 
   // From standard input (-), read once as the other commands read it.
   const std::string piped = dir.path() + "/piped.flc";

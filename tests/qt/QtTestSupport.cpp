@@ -51,9 +51,9 @@ namespace {
 // The colour table of the surface's bitmap, as 0xAARRGGBB.
 std::vector<QRgb> ColourTable(const TFlicSurface& surface) {
   std::vector<QRgb> table;
-  platform::DibView view;
-  if (platform::InspectSelectedDib(surface.MemDC(), &view)) {
-    for (const platform::RGBQUAD& c : view.colours) table.push_back(qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
+  platform::RGBQUAD colours[256];
+  if (platform::GetDIBColorTable(surface.MemDC(), 0, 256, colours) == 256) {
+    for (const platform::RGBQUAD& c : colours) table.push_back(qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
     return table;
   }
   for (const platform::PALETTEENTRY& e : surface.Palette().LogPalette.palPalEntry)

@@ -30,11 +30,11 @@ bool SameEntry(const PALETTEENTRY& a, const PALETTEENTRY& b) {
 // The colour table of the surface's bitmap, compared with the palette
 // entries it should have been made from.
 ::testing::AssertionResult TableIs(const TFlicSurface& s, const PALETTEENTRY* entries) {
-  DibView view;
-  if (!InspectSelectedDib(s.MemDC(), &view))
+  RGBQUAD colours[256];
+  if (GetDIBColorTable(s.MemDC(), 0, 256, colours) != 256)
     return ::testing::AssertionFailure() << "no DIB selected in MemDC";
   for (int i = 0; i < 256; ++i) {
-    const RGBQUAD& q = view.colours[i];
+    const RGBQUAD& q = colours[i];
     const PALETTEENTRY& e = entries[i];
     if (q.rgbRed != e.peRed || q.rgbGreen != e.peGreen || q.rgbBlue != e.peBlue ||
         q.rgbReserved != e.peFlags)
@@ -119,13 +119,13 @@ TEST(SurfacePalette, SetPaletteConvertsEveryEntry) {
   p.palPalEntry[6] = {10, 20, 30, 1};
   s.SetPalette(p);
 
-  DibView view;
-  ASSERT_TRUE(InspectSelectedDib(s.MemDC(), &view));
-  EXPECT_EQ(view.colours[5].rgbBlue, 0);
-  EXPECT_EQ(view.colours[5].rgbGreen, 128);
-  EXPECT_EQ(view.colours[5].rgbRed, 255);
-  EXPECT_EQ(view.colours[5].rgbReserved, 0);
-  EXPECT_EQ(view.colours[6].rgbReserved, 1);
+  RGBQUAD colours[256];
+  ASSERT_EQ(GetDIBColorTable(s.MemDC(), 0, 256, colours), 256u);
+  EXPECT_EQ(colours[5].rgbBlue, 0);
+  EXPECT_EQ(colours[5].rgbGreen, 128);
+  EXPECT_EQ(colours[5].rgbRed, 255);
+  EXPECT_EQ(colours[5].rgbReserved, 0);
+  EXPECT_EQ(colours[6].rgbReserved, 1);
   EXPECT_TRUE(TableIs(s, p.palPalEntry));
 
   EXPECT_EQ(s.Palette().LogPalette.palVersion, 0x300);

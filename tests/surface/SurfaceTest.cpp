@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "Zoetra/FlicSurface.h"
+#include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
+#include "platform/windows.h"
 
 using namespace platform;
 
@@ -26,14 +28,39 @@ std::vector<std::uint8_t> Bytes(const TFlicSurface& s) {
 
 void Fill(TFlicSurface& s, std::uint8_t v) { std::memset(s.Pixels(), v, static_cast<size_t>(s.ImageSize())); }
 
-// The DIB in MemDC is the surface's bitmap, of its size, with its memory.
-void ExpectSelectedDibMatches(const TFlicSurface& s) {
-  DibView view;
-  ASSERT_TRUE(InspectSelectedDib(s.MemDC(), &view));
-  EXPECT_EQ(view.pixels, s.Pixels());
-  EXPECT_EQ(view.width, s.ReadWidth());
-  EXPECT_EQ(view.height, s.ReadHeight());
-  EXPECT_EQ(view.stride, s.Stride());
+// The DIB in MemDC is the surface's bitmap, of its size, with its memory:
+// what a BitBlt from MemDC copies is the surface's pixels, bottom-up rows
+// Stride() apart, through its colour table, up to its size and no further.
+void ExpectSelectedDibMatches(TFlicSurface& s) {
+  const int width = s.ReadWidth();
+  const int height = s.ReadHeight();
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) s.Pixels()[row * s.Stride() + x] = static_cast<std::uint8_t>(row * 7 + x);
+  RGBQUAD table[256];
+  ASSERT_EQ(GetDIBColorTable(s.MemDC(), 0, 256, table), 256u);
+  TForm form(nullptr, width + 2, height + 2);
+  const HDC dc = GetDC(form.Handle());
+  const std::uint32_t kBackground = 0x00ABCDEF;
+  Framebuffer fb;
+  ASSERT_TRUE(GetFramebuffer(form.Handle(), &fb));
+  for (int y = 0; y < fb.height; ++y)
+    for (int x = 0; x < fb.width; ++x) fb.pixels[y * fb.pitch + x] = kBackground;
+  ASSERT_TRUE(BitBlt(dc, 0, 0, width + 2, height + 2, s.MemDC(), 0, 0, SRCCOPY));
+  ReleaseDC(form.Handle(), dc);
+  ASSERT_TRUE(GetFramebuffer(form.Handle(), &fb));
+  int wrong = 0;
+  for (int y = 0; y < height + 2; ++y) {
+    for (int x = 0; x < width + 2; ++x) {
+      std::uint32_t want = kBackground;
+      if (x < width && y < height) {
+        const RGBQUAD& c = table[s.Pixels()[(height - 1 - y) * s.Stride() + x]];
+        want = (std::uint32_t{c.rgbRed} << 16) | (std::uint32_t{c.rgbGreen} << 8) | c.rgbBlue;
+      }
+      wrong += fb.pixels[y * fb.pitch + x] != want;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  std::memset(s.Pixels(), 0, static_cast<std::size_t>(s.ImageSize()));
 }
 
 TEST_F(Surface, StrideAndImageSize) {
