@@ -195,7 +195,9 @@ void InstallSigbusHandler() {
   std::call_once(once, [] {
     struct sigaction action {};
     action.sa_sigaction = OnSigbus;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // Not blocked while handled: the handler leaves by siglongjmp, and a
+    // guard that saved no signal mask has none to give back.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, &g_previous_sigbus);
   });
@@ -250,7 +252,9 @@ std::int64_t TFileBlock::StillHeld() const { return mapping ? mapping->Left() : 
 bool GuardedRead(void (*work)(void*), void* context) {
   sigjmp_buf* const outer = t_guard;
   sigjmp_buf here;
-  if (sigsetjmp(here, 1) != 0) {
+  // The signal mask is not saved (a system call each time): SIGBUS is not
+  // blocked in its handler, so nothing changes it.
+  if (sigsetjmp(here, 0) != 0) {
     t_guard = outer;
     return false;
   }

@@ -431,7 +431,13 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   const std::optional<FlicFile> file = LoadFlic(cmd, plan.path);
   if (!file) return kExitError;
   plan.path = file->path;  // standard input as /dev/stdin, as every command names it
-  const int frames = file->report.frames;
+  // One loop of the frames the file holds: a header that claims more than
+  // its records only repeats them (FlicFramesHeld), and writing its claim
+  // would cost what the claim says, not what the file holds.
+  const int frames = file->report.frames == 0
+                         ? 0
+                         : flic::FlicFramesHeld(file->report.frames,
+                                                static_cast<std::int32_t>(file->report.records.size()));
   if (frames == 0) return Fail(cmd, Quoted(plan.path) + " has no frames");
   if (!ResolveRange(cmd, args, frames, &plan)) return kExitError;
 
