@@ -170,6 +170,7 @@ void TZoetra::ReleaseFile(bool keepFileName) {
   Transport.CurrentFrame = 0;
   Transport.CurrentLoop = 0;
   Flic.Decoder.reset();
+  Flic.Replay.Forget();
   Flic.View = {};
   Flic.Buffer = {};
   if (!keepFileName) FileName.clear();

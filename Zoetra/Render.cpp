@@ -112,6 +112,7 @@ bool TZoetra::ReadFile(Work&& work) {
   }
   if (platform::GuardedRead(work)) return true;
   Flic.Decoder->Cut(Flic.Buffer.StillHeld());
+  Flic.Replay.Forget();
   ErrorCode = ZoetraError::Damaged;
   if (Status == ZoetraStatus::Playing) Stop();  // from inside the frame: play ends after it
   return false;
@@ -126,7 +127,7 @@ bool TZoetra::ReadFile(Work&& work) {
 void TZoetra::ApplyFrameChunks(const TFileHold* hold) {
   FlicDecoder& decoder = *Flic.Decoder;
   if (!decoder.AtFirstFrame()) {
-    if (!ReadFile([&] { decoder.DecodeFrame(Flic.View); })) return;
+    if (!ReadFile([&] { Flic.Replay.DecodeFrame(decoder, Flic.View); })) return;
     const FlicFrameInfo& frame = decoder.Frame();
     TakeIssue(frame.issue);
     if (frame.paletteChanged) ApplyPalette();

@@ -1,19 +1,25 @@
 // Stepping and seeking. The decoder only goes forward: a move back goes on
 // around the animation's ring until it reaches the frame wanted. The frames
-// in between are rendered but not painted.
+// in between are rendered but not painted; once they repeat, whole rounds
+// of them that would leave all as it was are passed.
 #include "Zoetra/Zoetra.h"
+
+void TZoetra::RenderFrames(std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    // Never all of them: a round is left to render.
+    i += static_cast<std::int32_t>(Flic.Replay.PassRounds(count - i));
+    RenderNextFrame();
+  }
+}
 
 void TZoetra::GoToFrame(std::int32_t target) {
   if (!Stopped()) return;
   const std::int32_t current = Transport.CurrentFrame;
   if (target > current) {
-    for (std::int32_t i = current; i < target; ++i) RenderNextFrame();
+    RenderFrames(target - current);
   } else if (target < current) {
-    const std::int32_t renders = Flic.Header.frames - current + target;
-    for (std::int32_t i = 0; i < renders; ++i) {
-      RenderNextFrame();
-      Transport.CurrentLoop = 1;
-    }
+    RenderFrames(Flic.Header.frames - current + target);
+    Transport.CurrentLoop = 1;
   }
 }
 

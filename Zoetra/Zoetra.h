@@ -23,6 +23,7 @@
 #include "Zoetra/FlicSurface.h"
 #include "Zoetra/SmartFileStream.h"
 #include "flic/Decode.h"
+#include "flic/Replay.h"
 #include "platform/controls.h"
 #include "platform/export.h"
 #include "platform/system.h"
@@ -223,6 +224,7 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // notification table act only then.
   bool Stopped() const { return Flic.Opened && Status == ZoetraStatus::Loaded; }
   void GoToFrame(std::int32_t target);
+  void RenderFrames(std::int32_t count);
   // False when the header is no FLIC file's (FlicHeaderIsFlic): the stream
   // is closed, nothing past the header was read.
   bool ReadHeader();
@@ -284,6 +286,9 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
     zoetra::flic::FlicHeader Header;
     platform::TFileBlock Buffer;
     std::optional<zoetra::flic::FlicDecoder> Decoder;
+    // Puts frames back once they repeat, so that a file claiming far more
+    // frames than it holds plays and seeks at the cost of its records.
+    zoetra::flic::FlicReplay Replay;
     // The surface the decoder draws into (SurfaceView), sized at Open.
     zoetra::flic::PictureView View;
   } Flic;

@@ -324,13 +324,30 @@ void FlicDecoder::Rewind(const PictureView& picture) {
   chunksLeft_ = 0;
 }
 
+void FlicDecoder::SetPlace(const Place& place) {
+  beforeFirst_ = false;
+  firstFrame_ = false;
+  chunksLeft_ = 0;
+  next_ = place.next;
+  dirty_ = place.dirty;
+  frame_ = place.frame;
+  last_ = place.last;
+}
+
 void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const Image& picture,
                           const Palette& colours) {
-  if (period_ > 0 || !info.wraps) return;
-  if (lastWrap_ > 0 && picture == picture_ && colours == colours_) {
+  if (period_ > 0) return;
+  if (frame == 1) {
+    first_ = picture;
+    firstColours_ = colours;
+  }
+  if (!info.wraps) return;
+  const bool backToFirst = frame > 1 && picture == first_ && colours == firstColours_;
+  if (backToFirst || (lastWrap_ > 0 && picture == picture_ && colours == colours_)) {
     from_ = frame;
-    period_ = frame - lastWrap_;
+    period_ = backToFirst ? frame - 1 : frame - lastWrap_;
     picture_ = {};
+    first_ = {};
     return;
   }
   lastWrap_ = frame;

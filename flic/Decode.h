@@ -170,6 +170,19 @@ class ZOETRA_FLIC_API FlicDecoder {
   // colours stay as they are.
   void Rewind(const PictureView& picture);
 
+  // Where the walk stands after a frame, and a way back there, for a
+  // caller that puts a frame it kept back into the picture instead of
+  // decoding it again (FlicReplay): the picture and colours are the
+  // caller's to make what they were at that place.
+  struct Place {
+    std::int32_t next = 0;
+    LineRange dirty;
+    FlicFrameInfo frame;
+    FlicIssue last = FlicIssue::None;
+  };
+  Place GetPlace() const { return {next_, dirty_, frame_, last_}; }
+  void SetPlace(const Place& place);
+
  private:
   bool TakeNextChunk();
   void Apply(const PictureView& picture);
@@ -204,13 +217,17 @@ class ZOETRA_FLIC_API FlicDecoder {
 };
 
 // Watches a decode, frame after frame, for where its frames start to
-// repeat. Play goes round the records from the second frame on, and one
-// round sets the pixels and colours it writes to what it writes whatever
-// came before: so once the picture and colours after a wrap equal those
-// after the wrap before, every later frame n is frame n - Period(), and a
-// reader that digests or encodes frames can reuse what it made of it. Each
-// wrap costs one copy of the picture; the repeat is seen by the third wrap
-// at the latest.
+// repeat. After a wrap the walk goes on at the second frame's record, as it
+// did after frame 1: so where the picture and colours after a wrap are
+// frame 1's again (what a ring frame does), the frames after it are frames
+// 2, 3, ... again. Else, since one round sets the pixels and colours it
+// writes to what it writes whatever came before, once the picture and
+// colours after a wrap equal those after the wrap before, the frames after
+// it are those after that wrap. Either way every later frame n is frame
+// n - Period(), and a reader that digests or encodes frames can reuse what
+// it made of it. Frame 1 and each wrap cost one copy of the picture; the
+// repeat is seen at the first wrap of a file whose ring frame brings frame
+// 1 back, by the third at the latest.
 class ZOETRA_FLIC_API FlicRepeatWatch {
  public:
   // After frame `frame` (1 for frame 1, counting up by one) was decoded
@@ -229,6 +246,8 @@ class ZOETRA_FLIC_API FlicRepeatWatch {
   int lastWrap_ = 0;  // the frame of the wrap before (0: none yet)
   Image picture_;
   Palette colours_{};
+  Image first_;  // frame 1's picture and colours
+  Palette firstColours_{};
   int from_ = 0;
   int period_ = 0;
 };

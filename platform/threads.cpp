@@ -30,8 +30,53 @@ struct HandOver {
   TThread* thread = nullptr;
   const std::function<void()>* method = nullptr;
   std::uint64_t sequence = 0;
-  bool done = false;
+  // Set under the queue's mutex, after error; read without it while the
+  // thread spins (SpinUntil).
+  std::atomic<bool> done{false};
   std::exception_ptr error;
+};
+
+// A thread that waits for the other side of a hand-over looks for it a
+// little while before it sleeps, when the last wait of its kind was that
+// short: at play without a delay each side answers the other within
+// microseconds, and a sleep and a wake-up on both sides of every frame
+// would cost more than most frames take to draw. A wait that took longer
+// (a frame delay, a large picture) sleeps at once. On one processor the
+// other side cannot run meanwhile: no spin there.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield");
+#endif
+}
+
+// Whether flag is set, looked at until it is or for kSpin at most.
+bool SpinUntil(const std::atomic<bool>& flag) {
+  static const bool spin = std::thread::hardware_concurrency() > 1;
+  if (!spin) return flag.load(std::memory_order_acquire);
+  const auto until = Clock::now() + kSpin;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (flag.load(std::memory_order_acquire)) return true;
+      CpuRelax();
+    }
+    if (Clock::now() >= until) return flag.load(std::memory_order_acquire);
+  }
+}
+
+// How long the last wait of one kind took, in clock ticks, and whether the
+// next one should spin first.
+class WaitLength {
+ public:
+  bool Short() const { return ticks_.load(std::memory_order_relaxed) < kSpinTicks; }
+  void Took(Clock::duration length) { ticks_.store(length.count(), std::memory_order_relaxed); }
+
+ private:
+  static constexpr Clock::rep kSpinTicks = std::chrono::duration_cast<Clock::duration>(kSpin).count();
+  std::atomic<Clock::rep> ticks_{0};
 };
 
 struct SyncQueue {
@@ -41,6 +86,7 @@ struct SyncQueue {
   std::deque<HandOver*> pending;
   std::uint64_t next_sequence = 0;
   bool running = false;  // a hand-over is running (on the UI thread)
+  WaitLength lastRun;    // how long the last hand-over ran
 };
 
 SyncQueue& Queue() {
@@ -86,7 +132,8 @@ thread_local TThread* t_current = nullptr;
 struct UIWork {
   std::mutex mutex;
   std::condition_variable announced_cv;
-  bool announced = false;
+  std::atomic<bool> announced{false};  // set under mutex; spun on without it
+  WaitLength lastWait;                 // from a wait's start to its work
 };
 
 UIWork& Work() {
@@ -119,14 +166,15 @@ void NotifyUIWork() {
 
 bool WaitForUIWork(int timeoutMs) {
   UIWork& work = Work();
-  std::unique_lock lock(work.mutex);
-  if (timeoutMs > 0) {
+  if (timeoutMs <= 0) return work.announced.exchange(false);
+  const Clock::time_point start = Clock::now();
+  if (!(work.lastWait.Short() && SpinUntil(work.announced))) {
+    std::unique_lock lock(work.mutex);
     work.announced_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [&] { return work.announced; });
+                               [&] { return work.announced.load(); });
   }
-  const bool announced = work.announced;
-  work.announced = false;
-  return announced;
+  work.lastWait.Took(Clock::now() - start);
+  return work.announced.exchange(false);
 }
 
 }  // namespace internal
@@ -320,8 +368,10 @@ void TThread::Synchronize(const std::function<void()>& method) {
   queue.queued.notify_all();
   internal::NotifyUIWork();
 
-  std::unique_lock lock(queue.mutex);
-  queue.done.wait(lock, [&] { return handOver.done; });
+  if (!(queue.lastRun.Short() && SpinUntil(handOver.done))) {
+    std::unique_lock lock(queue.mutex);
+    queue.done.wait(lock, [&] { return handOver.done.load(); });
+  }
   if (handOver.error) std::rethrow_exception(handOver.error);
 }
 
@@ -346,11 +396,13 @@ void RunHandOver(SyncQueue& queue, std::unique_lock<std::mutex>& lock,
   queue.running = true;
   lock.unlock();
   std::exception_ptr error;
+  const Clock::time_point start = Clock::now();
   try {
     (*handOver->method)();
   } catch (...) {
     error = std::current_exception();
   }
+  queue.lastRun.Took(Clock::now() - start);
   lock.lock();
   queue.running = false;
   handOver->error = error;

@@ -60,6 +60,12 @@ Bytes Surface::Memory() const {
   return Bytes(block_.get(), block_.get() + static_cast<std::ptrdiff_t>(stride_) * height_);
 }
 
+bool Surface::SameMemory(const Surface& other) const {
+  const std::size_t bytes = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_);
+  return stride_ == other.stride_ && height_ == other.height_ &&
+         (bytes == 0 || std::memcmp(block_.get(), other.block_.get(), bytes) == 0);
+}
+
 void Surface::Put(const Image& image) {
   const int lines = std::min(height_, image.height);
   const int width = std::min(width_, image.width);

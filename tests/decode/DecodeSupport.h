@@ -69,8 +69,9 @@ class Surface {
   Bytes Padding(int y) const;
   Bytes Row(int y) const;
   std::uint8_t Pixel(int x, int y) const { return Line(y)[static_cast<std::size_t>(x)]; }
-  // The block as it lies in memory.
+  // The block as it lies in memory, and whether another's is the same.
   Bytes Memory() const;
+  bool SameMemory(const Surface& other) const;
   // The top left of image (as much of each line as fits) onto the lines.
   void Put(const Image& image);
   // FLIC lines 0 to height - 1 hold image's top left corner exactly.

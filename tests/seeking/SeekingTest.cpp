@@ -231,4 +231,86 @@ TEST(SeekingSamples, EveryMoveShowsTheFrameTheCountersName) {
   }
 }
 
+// A file that claims far more frames than its records hold: after the first
+// rounds its frames are put back rather than decoded, and moves pass whole
+// rounds. Every move and every frame of play shows what a decoder that
+// decodes every frame shows after as many frames.
+class ClaimedFrames : public ::testing::Test {
+ protected:
+  static constexpr int kClaimed = 60000;
+  static zoetra::flic::Bytes File() {
+    zoetra::flic::FlicWriter writer(23, 9);
+    const std::vector<zoetra::flic::Rgb> palette(256, {9, 80, 200});
+    for (int k = 0; k < 5; ++k)
+      writer.AddImageFrame(testsupport::Pattern(23, 9, k), k == 0 ? &palette : nullptr);
+    writer.AddRingFrame();
+    return writer.Frames(kClaimed).Build();
+  }
+
+  // The plain decode, `frames` frames on.
+  void Decode(std::int64_t frames) {
+    for (std::int64_t i = 0; i < frames; ++i) decoder.DecodeFrame(picture.View());
+  }
+  void ExpectShows(const TZoetra& z, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(zoetra::tools::IndexPlane(z), zoetra::tools::IndexPlane(picture));
+    EXPECT_EQ(zoetra::tools::PaletteBytes(z), zoetra::tools::PaletteBytes(decoder.GetPalette()));
+  }
+
+  Host host;
+  zoetra::flic::Bytes bytes = File();
+  testsupport::TempFile file{bytes};
+  zoetra::flic::FlicDecoder decoder{bytes.data(), static_cast<std::int64_t>(bytes.size())};
+  zoetra::flic::Image picture{23, 9};
+};
+
+TEST_F(ClaimedFrames, MovesShowTheFramesADecodeOfEveryFrameShows) {
+  Player p(host, file.path());
+  TZoetra& z = *p.control;
+  ASSERT_EQ(z.GetFlicFrames(), kClaimed);
+  Decode(1);
+  ExpectShows(z, "Open");
+  struct Move {
+    const char* name;
+    void (*op)(TZoetra&);
+    std::int64_t decodes;  // frames rendered on the way, round the ring
+  };
+  const Move moves[] = {
+      {"SetCurrentFrame far ahead", [](TZoetra& z) { z.SetCurrentFrame(kClaimed - 10); },
+       kClaimed - 11},
+      {"SetCurrentFrame back", [](TZoetra& z) { z.SetCurrentFrame(3); }, 13},
+      {"Back", [](TZoetra& z) { z.Back(); }, kClaimed - 1},
+      {"Previous", [](TZoetra& z) { z.Previous(); }, kClaimed - 1},
+      {"Next", [](TZoetra& z) { z.Next(); }, kClaimed - 1},
+      {"Step through the end", [](TZoetra& z) { z.Step(); }, 1},
+      {"Step", [](TZoetra& z) { z.Step(); }, 1},
+  };
+  for (const Move& m : moves) {
+    m.op(z);
+    Decode(m.decodes);
+    ExpectShows(z, m.name);
+  }
+  EXPECT_EQ(z.ErrorCode, ZoetraError::None);
+}
+
+TEST_F(ClaimedFrames, PlayShowsEveryFrameAsDecoded) {
+  Player p(host, file.path());
+  TZoetra& z = *p.control;
+  Decode(1);
+  int frames = 0, wrong = 0;
+  z.OnPaint = [&](platform::TObject*) {
+    Decode(1);
+    ++frames;
+    if (zoetra::tools::IndexPlane(z) != zoetra::tools::IndexPlane(picture) ||
+        zoetra::tools::PaletteBytes(z) != zoetra::tools::PaletteBytes(decoder.GetPalette()))
+      ++wrong;
+  };
+  z.SetSpeed(0);
+  z.SetPlayFrames(3000);
+  ASSERT_TRUE(p.PlayToEnd());
+  EXPECT_EQ(frames, z.GetCurrentFrame() - 1) << "every frame from frame 1 on";
+  EXPECT_GT(frames, 2000);
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
