@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "flic/Writer.h"
 #include "tests/app/AppRun.h"
 #include "tests/support/AddressSpaceLimit.h"
+#include "tests/support/ClaimsCorpus.h"
 #include "tests/support/PipeFeeder.h"
 #include "tests/support/TestSupport.h"
 
@@ -318,6 +320,58 @@ TEST(Work, FollowsTheBytesOfTheFileNotTheFramesItsHeaderClaims) {
   ASSERT_EQ(lines.size(), 65536u);
   const std::string digests = lines[0].substr(lines[0].find('\t'));
   EXPECT_EQ(lines.back(), "65536" + digests);
+}
+
+// Files that claim far more than they hold (the corpus bench/bounded-work
+// times): each command ends, as on any damaged file, having said the
+// damage once (info lists it; the others warn in one line and go on).
+TEST(Work, EveryCommandEndsOnFilesThatClaimFarMoreThanTheyHoldAndSaysTheDamageOnce) {
+  const std::vector<std::string> picked = {"27-frames-claiming-65535", "65535x200-claiming-65535",
+                                           "mutated-2"};
+  int files = 0;
+  for (const testsupport::ClaimsFile& claims : testsupport::ClaimsCorpus()) {
+    if (std::find(picked.begin(), picked.end(), claims.name) == picked.end()) continue;
+    ++files;
+    SCOPED_TRACE(claims.name);
+    const testsupport::TempFile file(claims.bytes);
+    const RunResult info = RunZoetra({"info", file.path()});
+    EXPECT_EQ(info.exitCode, 2);
+    EXPECT_NE(info.out.find("damage: header says 65535 frames"), std::string::npos) << info.out;
+    const RunResult json = RunZoetra({"info", "--json", file.path()});
+    EXPECT_EQ(json.exitCode, 2);
+    EXPECT_NE(json.out.find("\"damage\""), std::string::npos);
+
+    apptest::TempDir dir;
+    struct Command {
+      std::vector<std::string> args;
+      std::string lastLine;  // how its standard output ends ("": anything)
+    };
+    const std::vector<Command> commands = {
+        {{"framemd5", file.path()}, ""},
+        {{"bench", file.path(), "--loops", "2"}, ""},
+        {{"export", file.path(), dir.path() + "/png"}, ""},
+        {{"export", file.path(), dir.path() + "/out.gif"}, ""},
+        {{"play", "--headless", file.path(), "--loops", "1", "--speed", "0"}, "stopped at frame 1 loop 2"},
+    };
+    for (const Command& c : commands) {
+      SCOPED_TRACE(Joined(c.args));
+      const RunResult run = RunZoetra(c.args);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      const std::vector<std::string> err = Lines(run.err);
+      ASSERT_FALSE(err.empty());
+      EXPECT_NE(err[0].find("warning: \"" + file.path() + "\" is damaged: "), std::string::npos)
+          << err[0];
+      int warnings = 0;
+      for (const std::string& line : err) warnings += line.find("is damaged") != std::string::npos;
+      EXPECT_EQ(warnings, 1) << run.err;
+      const std::vector<std::string> out = Lines(run.out);
+      if (!c.lastLine.empty()) {
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), c.lastLine);
+      }
+    }
+  }
+  EXPECT_EQ(files, static_cast<int>(picked.size()));
 }
 
 }  // namespace
