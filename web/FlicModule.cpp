@@ -149,6 +149,12 @@ ZF_EXPORT std::int32_t zf_height(const Handle* h) { return h->decoder.Height(); 
 ZF_EXPORT std::int32_t zf_frames(const Handle* h) { return h->decoder.Frames(); }
 ZF_EXPORT std::int32_t zf_delay(const Handle* h) { return h->decoder.PlaySpeed(); }
 ZF_EXPORT std::int32_t zf_magic(const Handle* h) { return h->decoder.Header().magic; }
+// The frames the file really holds (fewer than the header claims when
+// fewer records follow frame 1), as zoetra bench counts a loop.
+ZF_EXPORT std::int32_t zf_frames_held(const Handle* h) {
+  return FlicFramesHeld(h->decoder.Frames(),
+                        CountFlicFrameRecords(h->file, h->size, h->decoder.FirstFrameOffset()));
+}
 
 ZF_EXPORT std::uint8_t* zf_pixels(const Handle* h) { return h->pixels; }
 ZF_EXPORT const std::uint8_t* zf_palette(const Handle* h) {

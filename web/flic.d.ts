@@ -43,6 +43,8 @@ export class FlicFile {
   readonly height: number;
   /** The header's frame count (a loop). */
   readonly frames: number;
+  /** The frames the file really holds: fewer than `frames` when fewer records follow frame 1. */
+  readonly framesHeld: number;
   /** The frame delay play uses, in ms (FLI headers count 1/70 s). */
   readonly delay: number;
   readonly magic: number;

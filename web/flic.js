@@ -51,6 +51,7 @@ export class FlicFile {
   #handle;
   #position = 0;
   #colours = new Uint32Array(256);
+  #words = null; // zf_frame's words, seen through the module's memory
 
   // Opens bytes (an ArrayBuffer or a view); the module keeps its own copy.
   static async open(bytes) {
@@ -76,6 +77,7 @@ export class FlicFile {
     this.width = m._zf_width(handle);
     this.height = m._zf_height(handle);
     this.frames = m._zf_frames(handle);
+    this.framesHeld = m._zf_frames_held(handle);
     this.delay = m._zf_delay(handle);
     this.magic = m._zf_magic(handle);
     this.layout = this.magic === FLI_MAGIC ? 'FLI' : this.magic === FLC_MAGIC ? 'FLC' : 'unknown';
@@ -94,9 +96,12 @@ export class FlicFile {
     return this.#handle;
   }
 
-  // What the frame decoded last did.
+  // What the frame decoded last did. The view is made again only when the
+  // module's memory has grown (which gives it a new buffer).
   #frameInfo() {
-    const words = new Int32Array(this.#module.HEAPU8.buffer, this.#module._zf_frame(this.#handle), 8);
+    const buffer = this.#module.HEAPU8.buffer;
+    if (this.#words?.buffer !== buffer) this.#words = new Int32Array(buffer, this.#module._zf_frame(this.#handle), 8);
+    const words = this.#words;
     return {
       position: this.#position,
       offset: words[0],
