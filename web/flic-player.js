@@ -55,6 +55,9 @@ export class FlicPlayer extends HTMLElement {
   #speed = 1;
   #opening = 0; // counts opens, so that a late fetch is dropped
   #seeking = null; // the pending seek's state
+  // A seek left half-way: the module's picture is not the frame on show, so
+  // the next move starts from frame 1.
+  #stale = false;
   #ui = {};
 
   constructor() {
@@ -219,8 +222,7 @@ export class FlicPlayer extends HTMLElement {
     if (!this.#file) return;
     this.pause();
     const frames = this.frames;
-    if (count === 1) {
-      this.#cancelSeek();
+    if (count === 1 && !this.#seeking) {
       this.#next();
       return;
     }
@@ -248,6 +250,7 @@ export class FlicPlayer extends HTMLElement {
   #close() {
     this.#stop();
     this.#cancelSeek();
+    this.#stale = false;
     this.#file?.close();
     this.#file = null;
     this.#frame = 0;
@@ -309,6 +312,7 @@ export class FlicPlayer extends HTMLElement {
   // The frame after the one on show: after the last, the ring frame, which
   // shows frame 1 of the next loop.
   #next() {
+    if (this.#stale) return this.#seek((this.#frame % this.frames) + 1, this.#frame === this.frames);
     const info = this.#file.decodeFrame();
     if (this.#frame >= this.frames) {
       this.#frame = 1;
@@ -328,14 +332,17 @@ export class FlicPlayer extends HTMLElement {
   // Goes to frame `frame` of this loop: on from here, or from the start. A
   // long way goes in slices, so no file can hold the page; the frame shows
   // when it is reached.
-  #seek(frame) {
+  // nextLoop: the frame is the next loop's.
+  #seek(frame, nextLoop = false) {
     this.#cancelSeek();
     const file = this.#file;
-    if (frame === this.#frame) return;
+    if (frame === this.#frame && !this.#stale && !nextLoop) return;
     // Positions count records from the start; frame n of any loop shows
     // what frame n of the first shows.
-    const target = frame > this.#frame ? file.position + (frame - this.#frame) : frame;
-    if (target < file.position) file.rewind();
+    const ahead = frame > this.#frame && !this.#stale;
+    const target = ahead ? file.position + (frame - this.#frame) : frame;
+    if (!ahead) file.rewind();
+    this.#stale = false;
     const seeking = { file, target };
     this.#seeking = seeking;
     const run = () => {
@@ -350,6 +357,7 @@ export class FlicPlayer extends HTMLElement {
       }
       this.#seeking = null;
       this.#frame = frame;
+      if (nextLoop) ++this.#loop;
       this.#paint(null);
       if (this.#playing) this.#due = performance.now() + this.#period();
       this.#shown();
@@ -358,8 +366,10 @@ export class FlicPlayer extends HTMLElement {
   }
 
   #cancelSeek() {
-    if (this.#seeking) clearTimeout(this.#seeking.timer);
+    if (!this.#seeking) return;
+    clearTimeout(this.#seeking.timer);
     this.#seeking = null;
+    this.#stale = true;
   }
 
   // --- play ---
@@ -383,7 +393,7 @@ export class FlicPlayer extends HTMLElement {
     const start = performance.now();
     // Every frame due by now, each shown (and told) in turn; a delay of 0
     // shows one frame an animation frame.
-    while (this.#playing && this.#file === file && now >= this.#due) {
+    while (this.#playing && this.#file === file && !this.#seeking && now >= this.#due) {
       if (!this.loop && this.#frame >= this.frames) {
         this.#stop();
         this.#updateControls();

@@ -359,4 +359,15 @@ describe('<flic-player>', () => {
       assert.equal(sha256(Buffer.from(frame.flatMap((v, i) => (i % 4 === 3 ? [255] : [v])))), steps[0]);
     });
   });
+
+  test('an element without a size takes the picture\'s', async () => {
+    await withPage({}, async (page) => {
+      await openPlayer(page, '/fixtures/steps.flc');
+      const box = await page.evaluate(() => {
+        const r = player.getBoundingClientRect();
+        return [r.width, r.height];
+      });
+      assert.deepEqual(box, [24, 16]);
+    });
+  });
 });
