@@ -1,9 +1,11 @@
 #!/usr/bin/env node
-// node bench/web-bench.mjs [--seconds S] [FILE...]: the WebAssembly module's
-// decoding speed (web/bench.html in headless Chromium) against the native
-// `zoetra bench FILE` over the same loops, file by file in one run, and the
-// module's size compressed (gzip -9). Default files: the samples of real/ and
-// generated/. Needs scripts/web and the Release build (build/).
+// node bench/web-bench.mjs [--seconds S] [--runs N] [FILE...]: the
+// WebAssembly module's decoding speed (web/bench.html in headless Chromium)
+// against the native `zoetra bench FILE` over the same loops, file by file in
+// one run, the two alternated N times (default 3) and the medians compared;
+// and the module's size compressed (gzip -9). Default files: the samples of
+// real/ and generated/. Needs scripts/web and the Release build (build/).
+// Pin it to one core for steadier figures: taskset -c 3 node bench/web-bench.mjs
 import { execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { basename, dirname, join, resolve } from 'node:path';
@@ -13,10 +15,14 @@ import { flicFiles, launch, paths, serve } from '../web/tests/support.mjs';
 
 const args = process.argv.slice(2);
 let seconds = 1;
-if (args[0] === '--seconds') {
-  seconds = Number(args[1]);
+let runs = 3;
+while (args[0]?.startsWith('--')) {
+  if (args[0] === '--seconds') seconds = Number(args[1]);
+  else if (args[0] === '--runs') runs = Number(args[1]);
+  else throw new Error(`unknown option ${args[0]}`);
   args.splice(0, 2);
 }
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const files = args.length
   ? args.map((f) => resolve(f))
   : ['real', 'generated'].flatMap((sub) => flicFiles(join(paths.samples, sub)).map((n) => join(paths.samples, sub, n)));
@@ -38,12 +44,22 @@ let worst = Infinity;
 for (const file of files) {
   const server = await serve({ '/': paths.site, '/file/': dirname(file) });
   try {
-    await page.goto(`${server.url}/bench.html?src=/file/${encodeURIComponent(basename(file))}&seconds=${seconds}`, { waitUntil: 'commit' });
-    await page.waitForFunction(() => window.benchResult, null, { timeout: 600_000 });
-    const result = await page.evaluate(() => window.benchResult);
-    if (result.error) throw new Error(`${file}: ${result.error}`);
-    const native = execFileSync(paths.zoetra, ['bench', file, '--loops', String(result.decode.loops)], { encoding: 'utf8' });
-    const nativeFps = Number(/fps ([0-9.]+)/.exec(native)[1]);
+    const results = [];
+    const natives = [];
+    for (let run = 0; run < runs; ++run) {
+      await page.goto(`${server.url}/bench.html?src=/file/${encodeURIComponent(basename(file))}&seconds=${seconds}`, {
+        waitUntil: 'commit',
+      });
+      await page.waitForFunction(() => window.benchResult, null, { timeout: 600_000, polling: 100 });
+      const result = await page.evaluate(() => window.benchResult);
+      if (result.error) throw new Error(`${file}: ${result.error}`);
+      results.push(result);
+      const native = execFileSync(paths.zoetra, ['bench', file, '--loops', String(result.decode.loops)], { encoding: 'utf8' });
+      natives.push(Number(/fps ([0-9.]+)/.exec(native)[1]));
+    }
+    const pick = (key) => ({ frames: results[0][key].frames, fps: median(results.map((r) => r[key].fps)) });
+    const result = { decode: pick('decode'), loopCalls: pick('loopCalls'), withRgba: pick('withRgba') };
+    const nativeFps = median(natives);
     const ratio = result.decode.fps / nativeFps;
     worst = Math.min(worst, ratio);
     console.log(
@@ -56,4 +72,4 @@ for (const file of files) {
   }
 }
 await browser.close();
-console.log(`lowest wasm/native ratio ${worst.toFixed(2)}`);
+console.log(`lowest wasm/native ratio ${worst.toFixed(2)} (medians of ${runs} alternated runs of ${seconds} s)`);
