@@ -184,15 +184,21 @@ export class FlicPlayer extends HTMLElement {
     return this.#file ? [...this.#file.report] : [];
   }
 
-  // Opens a file's bytes (what a dropped file and src open); resolves when
-  // frame 1 shows, rejects with the words of `error` when it does not open.
-  async open(bytes, name = 'file') {
+  // Opens a file's bytes (what src opens); resolves when frame 1 shows,
+  // rejects with the words of `error` when it does not open.
+  open(bytes, name = 'file') {
+    return this.#open(bytes, name, false);
+  }
+
+  // keep: a file that does not open leaves the one on show as it was (a
+  // drop, as in the desktop player).
+  async #open(bytes, name, keep) {
     const opening = ++this.#opening;
     let file;
     try {
       file = await FlicFile.open(bytes);
     } catch (error) {
-      if (opening === this.#opening) this.#fail(name, wordsOf(error));
+      if (opening === this.#opening) this.#fail(name, wordsOf(error), keep);
       throw error;
     }
     if (opening !== this.#opening) {
@@ -257,8 +263,8 @@ export class FlicPlayer extends HTMLElement {
     this.#loop = 1;
   }
 
-  #fail(name, words) {
-    this.#close();
+  #fail(name, words, keep = false) {
+    if (!keep) this.#close();
     this.#updateControls();
     const message = `${name}: ${words}`;
     this.dispatchEvent(new CustomEvent('error', { detail: { message, file: name } }));
@@ -458,9 +464,9 @@ export class FlicPlayer extends HTMLElement {
     if (!file) return;
     event.preventDefault();
     try {
-      await this.open(await file.arrayBuffer(), file.name);
+      await this.#open(await file.arrayBuffer(), file.name, true);
     } catch {
-      return; // told through `error`
+      return; // told through `error`; the file before plays on
     }
     this.play();
   }

@@ -305,7 +305,7 @@ describe('<flic-player>', () => {
     }
   });
 
-  test('a file dropped on the element plays', async () => {
+  test('a file dropped on the element plays; one that does not open leaves the one before playing', async () => {
     const bytes = [...readFileSync(join(fixtureDir(), 'steps.fli'))];
     await withPage({}, async (page) => {
       await openPlayer(page, '/fixtures/steps.flc');
@@ -320,6 +320,24 @@ describe('<flic-player>', () => {
       assert.equal(dropped, true, 'the element takes the drag');
       await page.waitForFunction(() => player.fileName === 'dropped.fli' && player.currentFrame >= 3, null, { timeout: 20_000 });
       assert.deepEqual(await page.evaluate(() => [player.delay, player.paused]), [29, false]);
+
+      // One that does not open is refused, and the file before plays on.
+      await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(['not a picture'], 'notes.txt'));
+        player.canvas.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true, composed: true }));
+      });
+      await page.waitForFunction(() => player.log.some((e) => e.type === 'error'), null, { timeout: 20_000 });
+      const after = await page.evaluate(() => ({
+        error: player.log.find((e) => e.type === 'error').detail.message,
+        state: [player.fileName, player.paused, player.frames],
+        frames: player.log.filter((e) => e.type === 'frame').length,
+      }));
+      assert.equal(after.error, 'notes.txt: not a FLIC file (13 bytes, too short for the 128-byte header)');
+      assert.deepEqual(after.state, ['dropped.fli', false, 8]);
+      await page.waitForFunction((seen) => player.log.filter((e) => e.type === 'frame').length > seen + 1, after.frames, {
+        timeout: 20_000,
+      });
     });
   });
 
