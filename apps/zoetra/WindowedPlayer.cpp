@@ -10,6 +10,7 @@
 #include "apps/zoetra/WindowedPlayer.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -158,8 +159,10 @@ class PlayerWindow {
                                     platform::TShiftState shift, int x, int y) {
         Pressed(sender, button, shift, x, y);
       };
-      control->OnMouseMove = [this](platform::TObject* sender, platform::TShiftState shift,
-                                    int x, int) { PointerMoved(sender, shift, x); };
+      control->OnMouseMove = [this, control](platform::TObject*, platform::TShiftState shift,
+                                             int x, int y) {
+        PointerMoved(control, shift, x, y);
+      };
       control->OnMouseUp = [this](platform::TObject*, platform::TMouseButton button,
                                   platform::TShiftState, int, int) { Released(button); };
     }
@@ -180,11 +183,12 @@ class PlayerWindow {
       UpdateTitle();
       platform::Application->HandleMessage(TurnMs());
       ClickIfDue();
+      PlayOnIfDue();
       ExpireOverlay();
       if (session_.Ended() && quitAtEnd) break;
       if (InterruptGuard::Interrupted()) quit_ = true;
     }
-    session_.Stop();
+    Stop();
     UpdateTitle();
     SayIfAFrameFailed(kPlayCommand.cmd, player_, player_.FileName);
   }
@@ -226,11 +230,13 @@ class PlayerWindow {
         TogglePause();
         return true;
       case platform::VK_RETURN:
+        playOnAt_.reset();
+        heldPaused_ = false;
         player_.Play();
         runningDelay_ = player_.GetSpeed();
         return true;
       case platform::VK_S:
-        session_.Stop();
+        Stop();
         return true;
       case platform::VK_RIGHT:
       case platform::VK_OEM_PERIOD:
@@ -286,15 +292,45 @@ class PlayerWindow {
     runningDelay_ = player_.GetSpeed();
   }
 
+  // Ends play whatever its state.
+  void Stop() {
+    playOnAt_.reset();
+    heldPaused_ = false;
+    session_.Stop();
+  }
+
+  // The control's state, as a person sees it. A play waiting until its
+  // next frame is due (after a seek or at a new speed) is playing; a stopped
+  // control held for a pause after a seek is paused; a seek under way keeps
+  // the state play goes on in. (A pause after a seek keeps the control
+  // stopped: a paused play may hold its next frame already, which stopping
+  // it later would show.)
+  std::uint16_t Status() const {
+    if (seeking_) return seekFrom_;
+    if (playOnAt_) return ZoetraStatus::Playing;
+    if (heldPaused_) return ZoetraStatus::Paused;
+    return player_.GetStatus();
+  }
+
   void TogglePause() {
+    if (playOnAt_) {  // the control is paused or stopped already
+      playOnAt_.reset();
+      heldPaused_ = player_.GetStatus() == ZoetraStatus::Loaded;
+      return;
+    }
+    if (heldPaused_) {
+      heldPaused_ = false;
+      StartPlay(false);
+      return;
+    }
     switch (player_.GetStatus()) {
       case ZoetraStatus::Playing:
         player_.Pause();
         break;
       case ZoetraStatus::Paused:
-        // The paused play keeps the delay it started with.
+        // The paused play keeps the delay it started with (ChangeSpeed).
         if (player_.GetSpeed() != runningDelay_)
-          StartPlay(false);
+          PlayOnAfter(lastFrameAt_);
         else
           player_.Resume();
         break;
@@ -310,7 +346,7 @@ class PlayerWindow {
   // The control steps only while stopped: play stops first, and Space
   // plays on from the frame reached.
   bool Move(void (TZoetra::*move)()) {
-    session_.Stop();
+    Stop();
     (player_.*move)();
     return true;
   }
@@ -323,16 +359,31 @@ class PlayerWindow {
     player_.SetSpeed(DelayAt(baseDelay_, speedStep_));
   }
 
+  // A play keeps the delay it started with, and a new one shows its first
+  // frame at once. So a play under way pauses, and plays on at the new
+  // delay when its next frame is due at it: the new speed starts with the
+  // next frame, and no frame comes early.
   void ChangeSpeed(int by) {
     if (baseDelay_ == 0) return;
     speedStep_ = std::clamp(speedStep_ + by, -kMaxSpeedStep, kMaxSpeedStep);
-    player_.SetSpeed(DelayAt(baseDelay_, speedStep_));
-    // A play runs at the delay it started with: it plays on at the new one
-    // from the frame on show.
-    if (player_.GetStatus() == ZoetraStatus::Playing && player_.GetSpeed() != runningDelay_) {
-      player_.Pause();
-      StartPlay(false);
-    }
+    const std::uint16_t delay = DelayAt(baseDelay_, speedStep_);
+    if (delay == player_.GetSpeed()) return;
+    player_.SetSpeed(delay);
+    if (Status() != ZoetraStatus::Playing) return;
+    if (!playOnAt_) player_.Pause();
+    PlayOnAfter(lastFrameAt_);
+  }
+
+  // The paused or stopped play plays on once the delay has passed since
+  // `shown`.
+  void PlayOnAfter(Clock::time_point shown) {
+    playOnAt_ = std::max(Clock::now(), shown + std::chrono::milliseconds(player_.GetSpeed()));
+  }
+
+  void PlayOnIfDue() {
+    if (!playOnAt_ || Clock::now() < *playOnAt_) return;
+    playOnAt_.reset();
+    StartPlay(false);  // from paused (a change of speed) or stopped (a seek)
   }
 
   // --- the window ---
@@ -445,7 +496,7 @@ class PlayerWindow {
     const auto [w, h] = resize ? ZoomedSize(file->width, file->height, zoom_)
                                : std::make_pair(form_.ClientWidth(), form_.ClientHeight());
     if (!CheckFormSize(kPlayCommand.cmd, path, w, h)) return;
-    session_.Stop();
+    Stop();
     name_ = TitleName(path);
     if (!session_.Open(*file)) return;
     TakeSpeed();
@@ -477,12 +528,17 @@ class PlayerWindow {
     ShowOverlay();
   }
 
-  // The wait of one UI turn: shorter when a click falls due sooner.
+  // The wait of one UI turn: shorter when a click or a play falls due
+  // sooner.
   int TurnMs() const {
-    if (!clickDue_) return kTurnMs;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*clickDue_ - Clock::now()).count();
-    return static_cast<int>(std::clamp<std::int64_t>(left + 1, 1, kTurnMs));
+    std::int64_t ms = kTurnMs;
+    for (const auto& due : {clickDue_, playOnAt_}) {
+      if (!due) continue;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now()).count();
+      ms = std::min<std::int64_t>(ms, std::max<std::int64_t>(left + 1, 1));
+    }
+    return static_cast<int>(ms);
   }
 
   void Pressed(platform::TObject* sender, platform::TMouseButton button,
@@ -498,12 +554,21 @@ class PlayerWindow {
     ToggleFullscreen();
   }
 
-  void PointerMoved(platform::TObject* sender, platform::TShiftState shift, int x) {
+  // A move of the pointer on the screen shows the line. The window system
+  // also reports a pointer that stands still while the window comes, goes
+  // or changes under it (as a move in the window's coordinates), so moves
+  // are told by the point on the screen, and the first only marks it.
+  void PointerMoved(platform::TControl* control, platform::TShiftState shift, int x, int y) {
     if (seeking_) {
-      if (sender == &player_ && (shift & platform::ssLeft)) SeekTo(x);
+      if (control == &player_ && (shift & platform::ssLeft)) SeekTo(x);
       return;
     }
-    KeepOverlay();
+    platform::TRect window;  // (all 0 when the back-end cannot tell)
+    platform::GetWindowScreenRect(form_.Handle(), &window);
+    const platform::TPoint at{window.Left + control->Left() + x, window.Top + control->Top() + y};
+    const bool moved = pointer_ && (std::abs(at.X - pointer_->X) > 1 || std::abs(at.Y - pointer_->Y) > 1);
+    pointer_ = at;
+    if (moved) KeepOverlay();
   }
 
   void Released(platform::TMouseButton button) {
@@ -513,10 +578,13 @@ class PlayerWindow {
   // A seek stops play for as long as the button is down; then play goes on
   // as it was (playing, paused or stopped) from the frame reached.
   void StartSeek(int x) {
-    seekFrom_ = player_.GetStatus();
+    seekFrom_ = Status();  // before seeking_, which Status reads
     seeking_ = true;
     clickDue_.reset();
-    session_.Stop();
+    // Stopping a paused play may show the frame it held, and count a loop.
+    const std::int32_t loop = player_.GetCurrentLoop();
+    Stop();
+    player_.SetCurrentLoop(loop);
     SeekTo(x);
   }
 
@@ -527,12 +595,13 @@ class PlayerWindow {
       Repaint([&] { player_.SetCurrentFrame(frame); });
   }
 
+  // A play that was paused stays so; one that was playing plays on once
+  // the frame reached has had its time.
   void EndSeek() {
     seeking_ = false;
-    if (seekFrom_ == ZoetraStatus::Playing || seekFrom_ == ZoetraStatus::Paused)
-      StartPlay(false);
-    // Paused before, paused after: the new play waits before its first frame.
-    if (seekFrom_ == ZoetraStatus::Paused) player_.Pause();
+    heldPaused_ = seekFrom_ == ZoetraStatus::Paused;
+    lastFrameAt_ = Clock::now();  // the frame reached is on show from now
+    if (seekFrom_ == ZoetraStatus::Playing) PlayOnAfter(lastFrameAt_);
     ShowOverlay();
   }
 
@@ -570,8 +639,9 @@ class PlayerWindow {
   // rare, then names the next frame for one frame's time.)
   OverlayState ShownState() const {
     OverlayState state{player_.GetCurrentFrame(), player_.GetFlicFrames(),
-                       player_.GetCurrentLoop(), player_.GetStatus(), speedStep_};
-    if (state.status == ZoetraStatus::Playing && !ownPaint_ && ++state.frame > state.frames) {
+                       player_.GetCurrentLoop(), Status(), speedStep_};
+    if (player_.GetStatus() == ZoetraStatus::Playing && !ownPaint_ &&
+        ++state.frame > state.frames) {
       state.frame = 1;
       state.loop += 1;
     }
@@ -579,13 +649,14 @@ class PlayerWindow {
   }
 
   void PaintOverlay() {
+    if (player_.GetStatus() == ZoetraStatus::Playing && !ownPaint_) lastFrameAt_ = Clock::now();
     if (!overlayShown_) return;
     DrawOverlay(*player_.Canvas(), player_.Width(), player_.Height(), ShownState());
   }
 
   // The frame first: a narrow title bar cuts the end.
   void UpdateTitle() {
-    const std::uint16_t status = player_.GetStatus();
+    const std::uint16_t status = Status();
     const std::string state =
         status == ZoetraStatus::Playing ? "" : std::string(" ") + StatusWord(status);
     const std::string title = std::to_string(player_.GetCurrentFrame()) + "/" +
@@ -609,7 +680,13 @@ class PlayerWindow {
   std::uint16_t baseDelay_ = 0;     // the delay at 1x
   int speedStep_ = 0;               // the speed is 2^speedStep_ times 1x
   std::uint16_t runningDelay_ = 0;  // the delay the play under way started at
+  Clock::time_point lastFrameAt_{};  // when play last showed a frame
+  // A play paused for a change of speed, or stopped for a seek, plays on
+  // then.
+  std::optional<Clock::time_point> playOnAt_;
+  bool heldPaused_ = false;  // stopped, and paused for a person
   std::optional<Clock::time_point> clickDue_;  // a click waiting to pause
+  std::optional<platform::TPoint> pointer_;  // on the screen, as last seen
   bool seeking_ = false;
   std::uint16_t seekFrom_ = 0;  // the state play was in when the seek began
   bool overlayShown_ = false;
