@@ -58,6 +58,7 @@ constexpr int kTurnMs = 50;  // longest wait of one UI turn
 constexpr auto kOverlayTime = std::chrono::seconds(2);
 constexpr int kMaxZoom = 3;
 constexpr int kMaxSpeedStep = 3;  // 1/8x to 8x
+constexpr auto kSettleTime = std::chrono::seconds(2);
 
 // The delay at 2^step times the speed of `base` ms: never 0 (as fast as it
 // can) unless base is, never above the control's 65535.
@@ -175,6 +176,7 @@ class PlayerWindow {
   void Run() {
     if (!fill_) FitWindowToPicture(player_.GetFlicWidth(), player_.GetFlicHeight());
     form_.Show();
+    StartSettling();
     StartPlay(true);
     const bool quitAtEnd =
         options_.loops > 0 || options_.frames > 0 || !options_.screenshot.empty();
@@ -184,6 +186,7 @@ class PlayerWindow {
       platform::Application->HandleMessage(TurnMs());
       ClickIfDue();
       PlayOnIfDue();
+      Settle();
       ExpireOverlay();
       if (session_.Ended() && quitAtEnd) break;
       if (InterruptGuard::Interrupted()) quit_ = true;
@@ -445,16 +448,42 @@ class PlayerWindow {
   }
 
   // A window grown past the work area's edge moves back inside it, so its
-  // frame and close button stay on the screen.
+  // frame and close button stay on the screen. One not shown yet was
+  // centred for the size it was made with: it is centred again.
   void KeepOnScreen(int width, int height) {
     platform::TRect room;
     platform::TRect at;
-    if (!form_.Showing() || !platform::GetWorkArea(form_.Handle(), &room) ||
+    if (!platform::GetWorkArea(form_.Handle(), &room) ||
         !platform::GetWindowScreenRect(form_.Handle(), &at))
       return;
+    const bool shown = form_.Showing();
+    if (!shown) {
+      at.Left = room.Left + (room.Width() - width) / 2;
+      at.Top = room.Top + (room.Height() - height) / 2;
+    }
     const int x = std::clamp(at.Left, room.Left, std::max(room.Left, room.Right - width));
     const int y = std::clamp(at.Top, room.Top, std::max(room.Top, room.Bottom - height));
-    if (x != at.Left || y != at.Top) platform::MoveWindowOnScreen(form_.Handle(), x, y);
+    if (!shown || x != at.Left || y != at.Top) platform::MoveWindowOnScreen(form_.Handle(), x, y);
+  }
+
+  // The window manager tells the window's frame only once the window is
+  // on the screen, so the size made before it may not fit with it: for a
+  // while after the window shows, a window still of the size it was given
+  // is fitted again when the room for it changes.
+  void StartSettling() {
+    settleUntil_ = Clock::now() + kSettleTime;
+    platform::GetWorkArea(form_.Handle(), &settledRoom_);
+    settledSize_ = {form_.ClientWidth(), form_.ClientHeight()};
+  }
+
+  void Settle() {
+    if (Clock::now() >= settleUntil_ || fullscreen_ || fill_ || leavingFullscreen_) return;
+    platform::TRect room;
+    if (!platform::GetWorkArea(form_.Handle(), &room) || room == settledRoom_) return;
+    settledRoom_ = room;
+    if (settledSize_ != std::make_pair(form_.ClientWidth(), form_.ClientHeight())) return;
+    ResizeToZoom();
+    settledSize_ = {form_.ClientWidth(), form_.ClientHeight()};
   }
 
   void OnResize() {
@@ -687,6 +716,9 @@ class PlayerWindow {
   bool heldPaused_ = false;  // stopped, and paused for a person
   std::optional<Clock::time_point> clickDue_;  // a click waiting to pause
   std::optional<platform::TPoint> pointer_;  // on the screen, as last seen
+  Clock::time_point settleUntil_{};
+  platform::TRect settledRoom_{};
+  std::pair<int, int> settledSize_{0, 0};
   bool seeking_ = false;
   std::uint16_t seekFrom_ = 0;  // the state play was in when the seek began
   bool overlayShown_ = false;

@@ -467,8 +467,51 @@ TEST_F(Player, ZoomKeysSizeTheWindowWithinTheWorkArea) {
           << "the window is not " << c.width << " x " << c.height;
       std::string why;
       EXPECT_TRUE(p.InsideWorkArea(&why)) << why;
-      EXPECT_TRUE(p.WaitForPicture(Stretched(frame2, c.width, c.height)))
+      EXPECT_TRUE(p.WaitForPicture(Letterboxed(frame2, c.width, c.height)))
           << "the picture does not fill the window";
+    }
+  });
+  EXPECT_EQ(code, app::kExitOk);
+}
+
+// A picture larger than the work area opens in a window as large as fits
+// in it, frame and all, with the picture's aspect; 1 keeps that size.
+TEST_F(Player, APictureLargerThanTheWorkAreaOpensFittedInIt) {
+  flicwriter::Image stripes(1000, 700);
+  for (int y = 0; y < 700; ++y)
+    for (int x = 0; x < 1000; ++x) stripes.at(x, y) = static_cast<std::uint8_t>((x / 7 + y / 5) % 4);
+  flicwriter::FlicWriter writer(1000, 700);
+  writer.AddImageFrame(stripes);
+  writer.AddRingFrame();
+  const testsupport::TempFile large(writer.Build());
+  const Picture picture = FrameOf(large.path(), 1);
+  WindowedPlayerOptions options;
+  options.path = large.path();
+  options.speed = 65535;
+  const int code = Run(options, [&](Person& p) {
+    if (!p.WaitForTitleStart("1/1 loop 2 - ")) return;
+    const std::optional<Area> area = p.x().WorkArea();
+    ASSERT_TRUE(area);
+    // The frame is known once the window is on the screen.
+    std::optional<Frame> frame;
+    for (const auto end = Clock::now() + kDeadline; !frame && Clock::now() < end;)
+      frame = p.x().FrameOf(p.window());
+    ASSERT_TRUE(frame) << "the window manager tells no frame";
+    const int roomW = area->width - frame->left - frame->right;
+    const int roomH = area->height - frame->top - frame->bottom;
+    int w = roomW, h = roomW * 700 / 1000;
+    if (h > roomH) {
+      h = roomH;
+      w = roomH * 1000 / 700;
+    }
+    for (const char* key : {"", "1"}) {
+      SCOPED_TRACE(*key ? "after 1" : "at the start");
+      if (*key) p.Press(key);
+      EXPECT_TRUE(p.WaitForSize(w, h)) << "the window is not " << w << " x " << h;
+      std::string why;
+      EXPECT_TRUE(p.InsideWorkArea(&why)) << why;
+      // (The size rounds the aspect: the picture fits in it, maybe a line short.)
+      EXPECT_TRUE(p.WaitForPicture(Letterboxed(picture, w, h)));
     }
   });
   EXPECT_EQ(code, app::kExitOk);
