@@ -28,6 +28,7 @@
 #include "platform/backends/sdl/SdlDisplay.h"
 #include "platform/controls.h"
 #include "platform/dib.h"
+#include "platform/threads.h"
 #include "platform/windows.h"
 
 namespace app {
@@ -194,6 +195,9 @@ class PlayerWindow {
     Stop();
     UpdateTitle();
     SayIfAFrameFailed(kPlayCommand.cmd, player_, player_.FileName);
+    // The play thread deletes itself after its last hand-over; let it be
+    // gone before the window and the program's statics go.
+    platform::TThread::WaitForAllThreads(10000);
   }
 
   // What the window shows, painted afresh, as a PNG.
