@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -400,20 +400,47 @@ std::string OpenboxConfig() {
 
 // Starts args[0] from PATH with its output on /dev/null and the
 // descriptor closeInChild closed in it (-1: none); -1 with *error when it
-// cannot start.
+// cannot start. It is sent SIGTERM when the test's process ends, however
+// it ends (a crash, a timeout), so no server outlives its test.
 pid_t Spawn(const std::vector<std::string>& args, int closeInChild, std::string* error) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
-  pid_t pid = -1;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed == 0) return pid;
+  int report[2];  // the child's errno when exec fails; closed by exec
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    *error = std::string("no pipe: ") + std::strerror(errno);
+    return -1;
+  }
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);  // the test ended before the line above
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+      if (null > 2) close(null);
+    }
+    if (closeInChild >= 0) close(closeInChild);
+    execvp(argv[0], argv.data());
+    const int failed = errno;
+    if (write(report[1], &failed, sizeof failed) < 0) _exit(127);
+    _exit(127);
+  }
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    *error = std::string("cannot fork: ") + std::strerror(errno);
+    return -1;
+  }
+  int failed = 0;
+  ssize_t got;
+  do got = read(report[0], &failed, sizeof failed);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got != static_cast<ssize_t>(sizeof failed)) return pid;  // exec closed the pipe
+  waitpid(pid, nullptr, 0);
   *error = args[0] + " cannot start (" + std::strerror(failed) +
            (failed == ENOENT ? "; scripts/deps installs it)" : ")");
   return -1;
@@ -522,6 +549,9 @@ struct Desktop::Impl {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     XCloseDisplay(display);
     if (!running) whyNot = "openbox did not take the screen of :" + number;
+    // Read at its start: a test killed later leaves no file behind.
+    unlink(config.c_str());
+    config.clear();
   }
 };
 
