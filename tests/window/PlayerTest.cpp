@@ -279,6 +279,12 @@ class Player : public WindowTest {
       if (std::getenv("CI")) FAIL() << "no desktop for the player: " << desktop.WhyNot();
       GTEST_SKIP() << "no desktop for the player: " << desktop.WhyNot();
     }
+    // SDL's window surface through OpenGL (Mesa's software renderer here)
+    // now and then leaves SDL's own per-thread error text behind, which the
+    // leak checker reports, on this desktop under load (in 1 to 3 runs in
+    // 10 of these tests; in none of 10 with this). The window tests are
+    // about what the window shows, not how SDL gets it there.
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     WindowTest::SetUp();
   }
 
