@@ -55,3 +55,9 @@ extern "C" __attribute__((weak, visibility("default"))) const char*
 __lsan_default_suppressions() {
   return "leak:libdbus-1.so\n";
 }
+
+// Nor does the leak checker list the suppressions it used when the program
+// ends: on standard error that list would follow a program's one line.
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}

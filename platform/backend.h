@@ -40,6 +40,31 @@ class ZOETRA_API DisplayBackend {
     (void)fullscreen;
     return false;
   }
+  // The room the window's client area has on the screen it is on, in
+  // screen coordinates: the screen less the desktop's panels and docks, and
+  // less the window manager's frame around the window where it is known.
+  // False when the back-end cannot tell.
+  virtual bool WorkArea(HWND topLevel, TRect* area) {
+    (void)topLevel;
+    (void)area;
+    return false;
+  }
+  // The window's client area on the screen, and a move of it (the window
+  // manager may place it otherwise); false when the back-end cannot.
+  virtual bool ScreenRect(HWND topLevel, TRect* rect) {
+    (void)topLevel;
+    (void)rect;
+    return false;
+  }
+  virtual bool MoveOnScreen(HWND topLevel, int x, int y) {
+    (void)topLevel;
+    (void)x;
+    (void)y;
+    return false;
+  }
+  // The longest time between the presses of a double click, in ms: what
+  // the back-end counts as one.
+  virtual int DoubleClickTime() const { return 500; }
   // The framebuffer of the window changed and the outermost paint is over:
   // put it on the screen now.
   virtual void Present(HWND topLevel) { (void)topLevel; }

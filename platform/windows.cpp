@@ -478,6 +478,22 @@ bool SetWindowFullscreen(HWND topLevel, bool fullscreen) {
   return IsTopLevel(topLevel) && backend && backend->SetFullscreen(topLevel, fullscreen);
 }
 
+bool GetWorkArea(HWND topLevel, TRect* area) {
+  return area && IsTopLevel(topLevel) && CurrentDisplayBackend()->WorkArea(topLevel, area);
+}
+
+bool GetWindowScreenRect(HWND topLevel, TRect* rect) {
+  return rect && IsTopLevel(topLevel) && CurrentDisplayBackend()->ScreenRect(topLevel, rect);
+}
+
+bool MoveWindowOnScreen(HWND topLevel, int x, int y) {
+  return IsTopLevel(topLevel) && CurrentDisplayBackend()->MoveOnScreen(topLevel, x, y);
+}
+
+UINT GetDoubleClickTime() {
+  return static_cast<UINT>(std::max(CurrentDisplayBackend()->DoubleClickTime(), 0));
+}
+
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WindowTable& t = Table();
   {

@@ -79,6 +79,20 @@ ZOETRA_API bool SetWindowIcon(HWND topLevel, const TBitmapPixels& icon);
 // when the back-end cannot (the headless one never can).
 ZOETRA_API bool SetWindowFullscreen(HWND topLevel, bool fullscreen);
 
+// Where a top-level window may go on its screen (the headless back-end
+// cannot tell: false). GetWorkArea: the room its client area has, in screen
+// coordinates: the screen less the desktop's panels and docks, and less the
+// window manager's frame around the window where that is known.
+// GetWindowScreenRect: its client area on the screen. MoveWindowOnScreen:
+// asks for its client area's top left at (x, y), which the window manager
+// may change.
+ZOETRA_API bool GetWorkArea(HWND topLevel, TRect* area);
+ZOETRA_API bool GetWindowScreenRect(HWND topLevel, TRect* rect);
+ZOETRA_API bool MoveWindowOnScreen(HWND topLevel, int x, int y);
+// The longest time between the two presses of what the back-end reports
+// as a double click (DblClick), in ms.
+ZOETRA_API UINT GetDoubleClickTime();
+
 // Returns false (without posting) for a window that does not exist.
 ZOETRA_API BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Takes the first message of the window's queue whose id lies in

@@ -1,6 +1,8 @@
 #include "apps/zoetra/PlayerSupport.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +28,62 @@ std::atomic<int> g_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int signal) { g_signal.store(signal); }
+
+extern "C" void QuietAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib prints its own diagnostics on standard error when it finds no
+// sound card (eight lines), before SDL reports the failure, which we say in
+// one line. Its error handler quiets only those: the library is the one SDL
+// loads (the same soname is the same instance), and it stays loaded so the
+// handler holds. Without alsa-lib there is nothing to quiet.
+void QuietAlsa() {
+  static const bool quieted = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    return set && set(QuietAlsaMessage) == 0;
+  }();
+  (void)quieted;
+}
+
+// Whether path is a regular file that starts as every WAV file does
+// ("RIFF", a size, "WAVE"); false with the cause in *error. O_NONBLOCK: a
+// pipe or a device must not make the check wait.
+bool LooksLikeWav(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  unsigned char head[12] = {};
+  std::size_t got = 0;
+  bool ok = ::fstat(fd, &info) == 0;
+  if (!ok) *error = std::strerror(errno);
+  if (ok && !S_ISREG(info.st_mode)) {
+    ok = false;
+    *error = S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file";
+  }
+  while (ok && got < sizeof head) {
+    const ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      *error = std::strerror(errno);
+    }
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (ok && (got < sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+             std::memcmp(head + 8, "WAVE", 4) != 0)) {
+    ok = false;
+    *error = "not a WAV file";
+  }
+  return ok;
+}
 
 // Where the module may be, in the order tried.
 std::vector<std::string> SdlModuleFiles() {
@@ -109,13 +167,33 @@ std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOpt
   return PlayFile{file->path, file->source, file->copy, report.width, report.height, report.frames};
 }
 
+bool PlaySession::CheckSound(const CommandSpec& cmd, const PlayOptions& options) {
+  const std::string& wav = options.sound;
+  if (wav.empty()) return true;
+  std::string why;
+  if (!LooksLikeWav(wav, &why)) {
+    Fail(cmd, "--sound " + Quoted(wav) + ": " + why);
+    return false;
+  }
+  // Without the SDL back-ends there is no sound to play (SetUpSound says
+  // so); with them, the whole file must load as it will at every play.
+  std::string noSdl;
+  const platform::SdlBackends* sdl = SdlBackendsForProgram(&noSdl);
+  if (sdl && !sdl->CanPlayWav(wav, &why)) {
+    Fail(cmd, "--sound " + Quoted(wav) + ": a WAV file SDL cannot play (" + why + ")");
+    return false;
+  }
+  return true;
+}
+
 void PlaySession::SetUpSound(const std::string& path) {
   soundHeard_ = false;
   const std::string& wav = options_.sound;
   if (wav.empty()) return;
   std::string why;
   const platform::SdlBackends* sdl = SdlBackendsForProgram(&why);
-  if (sdl && sdl->CanPlayWav(wav, &why)) {
+  if (sdl) {
+    QuietAlsa();
     soundHeard_ = sdl->InstallSound();
     if (!soundHeard_) why = std::string("no sound device (") + sdl->SoundError() + ")";
   }
@@ -128,7 +206,10 @@ bool PlaySession::Open(const PlayFile& file) {
   if (!OpenInPlayer(cmd_, player_, file.source) || !CheckPictureHeld(cmd_, player_)) return false;
   player_.SetPlayLoops(static_cast<std::int32_t>(options_.loops));
   player_.SetPlayFrames(static_cast<std::int32_t>(options_.frames));
-  if (options_.speed >= 0) player_.SetSpeed(static_cast<std::uint16_t>(options_.speed));
+  if (options_.speed >= 0)
+    player_.SetSpeed(static_cast<std::uint16_t>(options_.speed));
+  else if (player_.GetSpeed() == 0 && options_.zeroDelayFloorMs > 0)
+    player_.SetSpeed(static_cast<std::uint16_t>(options_.zeroDelayFloorMs));
   if (soundHeard_) player_.SetSound(options_.sound);
   player_.SetCallbackWindow(messages_.Handle());
   return true;
@@ -139,6 +220,12 @@ bool PlaySession::Play() {
   if (player_.GetStatus() == ZoetraStatus::Playing) return true;
   Fail(cmd_, Quoted(player_.FileName) + ": the control did not start playing");
   return false;
+}
+
+void PlaySession::PlayOn() {
+  if (soundHeard_) player_.SetSound("");
+  player_.Play();
+  if (soundHeard_) player_.SetSound(options_.sound);
 }
 
 void PlaySession::Stop() {

@@ -65,6 +65,12 @@ const platform::SdlBackends* SdlBackendsForProgram(std::string* error);
 // left as it is, one that is not is not left behind.
 bool CanWriteFile(const std::string& path, std::string* error);
 
+// The delay a file whose own is 0 (often a still picture) plays at when
+// --speed does not say: 60 frames a second, in the control's whole ms
+// (never faster than 60). Delay 0 would start every frame at once and keep
+// a core busy showing the same picture.
+constexpr int kZeroDelayFloorMs = 17;
+
 // What `zoetra play` plays and how.
 struct PlayOptions {
   std::string path;          // "": the demo animation (windowed only)
@@ -72,6 +78,9 @@ struct PlayOptions {
   std::int64_t frames = 0;   // 0: no frame limit; wins over loops
   std::int64_t speed = -1;   // -1: the file's own
   std::string sound;         // a wave file started at every play; "": none
+  // The delay a file of delay 0 plays at without --speed (0: as fast as
+  // it can).
+  int zeroDelayFloorMs = kZeroDelayFloorMs;
 };
 
 // A file as the session found it before anything is shown.
@@ -103,13 +112,24 @@ class PlaySession {
   std::optional<PlayFile> Check(const std::string& path) const {
     return Check(cmd_, options_, path);
   }
-  // The --sound wave file is heard if it can be; otherwise one line says
-  // why, and play goes on in silence. Before Open.
+  // Whether the --sound wave file can be played at all, before anything
+  // plays: false after Fail for one that cannot be read (missing, no
+  // permission, a folder or anything but a regular file), is no WAV file,
+  // or is one the SDL back-ends cannot load (checked when they load). True
+  // without --sound.
+  static bool CheckSound(const CommandSpec& cmd, const PlayOptions& options);
+  // The --sound wave file is heard when a sound device can be had;
+  // otherwise one line says why, and play goes on in silence. Before Open,
+  // after CheckSound.
   void SetUpSound(const std::string& path);
   // Opens a checked file in the control with the options; false after Fail.
   bool Open(const PlayFile& file);
   // Plays from the current frame; false after Fail when play did not start.
   bool Play();
+  // Plays on from the current frame, as after a seek or a change of speed:
+  // the sound already started goes on rather than starting again. A paused
+  // play is left behind (the control's Play).
+  void PlayOn();
   // Ends play whatever its state (a paused play is resumed first: the
   // control stops a playing one only). The stop message this brings is not
   // an end of play for Ended.

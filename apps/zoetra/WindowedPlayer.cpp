@@ -10,6 +10,7 @@
 #include "apps/zoetra/WindowedPlayer.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "platform/backends/sdl/SdlDisplay.h"
 #include "platform/controls.h"
 #include "platform/dib.h"
+#include "platform/threads.h"
 #include "platform/windows.h"
 
 namespace zoetra::app {
@@ -56,6 +58,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTurnMs = 50;  // longest wait of one UI turn
 constexpr auto kOverlayTime = std::chrono::seconds(2);
 constexpr int kMaxZoom = 3;
+constexpr int kMaxSpeedStep = 3;  // 1/8x to 8x
+constexpr auto kSettleTime = std::chrono::seconds(2);
+
+// The delay at 2^step times the speed of `base` ms: never 0 (as fast as it
+// can) unless base is, never above the control's 65535.
+std::uint16_t DelayAt(std::uint16_t base, int step) {
+  if (base == 0 || step == 0) return base;
+  if (step > 0) {
+    const int divisor = 1 << step;
+    return static_cast<std::uint16_t>(std::max(1, (base + divisor / 2) / divisor));
+  }
+  return static_cast<std::uint16_t>(std::min(65535, base << -step));
+}
 
 std::string& NoDisplayText() {
   static auto* text = new std::string;
@@ -114,10 +129,12 @@ class PlayerWindow {
       : options_(options),
         name_(std::move(name)),
         form_(nullptr, WindowWidth(options, file), WindowHeight(options, file), name_),
+        backdrop_(nullptr),
         player_(nullptr),
         session_(kPlayCommand.cmd, player_, options),
-        stretch_(options.stretchWidth > 0 && options.stretchHeight > 0) {
+        fill_(options.stretchWidth > 0 && options.stretchHeight > 0) {
     form_.Color = platform::clBlack;
+    backdrop_.SetParent(&form_);  // first: the picture lies over it
     player_.SetParent(&form_);
     player_.SetHideFlicWindow(options.hide);
     SetIcon();
@@ -128,6 +145,7 @@ class PlayerWindow {
 
   bool Open(const PlayFile& file) {
     if (!session_.Open(file)) return false;
+    TakeSpeed();
     FitControl();
     form_.OnKeyDown = [this](platform::TForm*, int key, platform::TShiftState) { OnKey(key); };
     form_.OnClose = [this](platform::TObject*) { quit_ = true; };
@@ -135,10 +153,21 @@ class PlayerWindow {
     form_.OnDropFiles = [this](platform::TForm*, const std::vector<std::string>& files) {
       OpenDropped(files.front());
     };
-    player_.OnClick = [this](platform::TObject*) {
-      TogglePause();
-      ShowOverlay();
-    };
+    // The picture and the black around it take the same clicks.
+    for (platform::TControl* control : {static_cast<platform::TControl*>(&backdrop_),
+                                        static_cast<platform::TControl*>(&player_)}) {
+      control->OnClick = [this](platform::TObject*) { Clicked(); };
+      control->OnMouseDown = [this](platform::TObject* sender, platform::TMouseButton button,
+                                    platform::TShiftState shift, int x, int y) {
+        Pressed(sender, button, shift, x, y);
+      };
+      control->OnMouseMove = [this, control](platform::TObject*, platform::TShiftState shift,
+                                             int x, int y) {
+        PointerMoved(control, shift, x, y);
+      };
+      control->OnMouseUp = [this](platform::TObject*, platform::TMouseButton button,
+                                  platform::TShiftState, int, int) { Released(button); };
+    }
     player_.OnPaint = [this](platform::TObject*) { PaintOverlay(); };
     return true;
   }
@@ -146,21 +175,29 @@ class PlayerWindow {
   // Shows the window and plays until told to quit (or, with a limit or a
   // screenshot, until play ends by itself); then stops play.
   void Run() {
+    if (!fill_) FitWindowToPicture(player_.GetFlicWidth(), player_.GetFlicHeight());
     form_.Show();
-    session_.Play();
+    StartSettling();
+    StartPlay(true);
     const bool quitAtEnd =
         options_.loops > 0 || options_.frames > 0 || !options_.screenshot.empty();
     InterruptGuard interrupt;
     while (!quit_) {
       UpdateTitle();
-      platform::Application->HandleMessage(kTurnMs);
+      platform::Application->HandleMessage(TurnMs());
+      ClickIfDue();
+      PlayOnIfDue();
+      Settle();
       ExpireOverlay();
       if (session_.Ended() && quitAtEnd) break;
       if (InterruptGuard::Interrupted()) quit_ = true;
     }
-    session_.Stop();
+    Stop();
     UpdateTitle();
     SayIfAFrameFailed(kPlayCommand.cmd, player_, player_.FileName);
+    // The play thread deletes itself after its last hand-over; let it be
+    // gone before the window and the program's statics go.
+    platform::TThread::WaitForAllThreads(10000);
   }
 
   // What the window shows, painted afresh, as a PNG.
@@ -196,13 +233,17 @@ class PlayerWindow {
   bool Act(int key) {
     switch (key) {
       case platform::VK_SPACE:
+      case platform::VK_P:
         TogglePause();
         return true;
       case platform::VK_RETURN:
+        playOnAt_.reset();
+        heldPaused_ = false;
         player_.Play();
+        runningDelay_ = player_.GetSpeed();
         return true;
       case platform::VK_S:
-        session_.Stop();
+        Stop();
         return true;
       case platform::VK_RIGHT:
       case platform::VK_OEM_PERIOD:
@@ -214,19 +255,31 @@ class PlayerWindow {
         return Move(&TZoetra::Previous);
       case platform::VK_END:
         return Move(&TZoetra::Next);
+      case platform::VK_OEM_4:
+        ChangeSpeed(-1);
+        return true;
+      case platform::VK_OEM_6:
+        ChangeSpeed(+1);
+        return true;
       case platform::VK_F:
         ToggleFullscreen();
         return true;
       case platform::VK_A:
-        ToggleStretch();
+        ToggleFill();
         return true;
       case '1':
       case '2':
       case '3':
         Zoom(key - '0');
         return true;
-      case platform::VK_Q:
       case platform::VK_ESCAPE:
+        if (fullscreen_) {
+          ToggleFullscreen();
+          return true;
+        }
+        quit_ = true;
+        return false;
+      case platform::VK_Q:
         quit_ = true;
         return false;
       default:
@@ -234,16 +287,63 @@ class PlayerWindow {
     }
   }
 
+  // --- play ---
+
+  // Play from the current frame, with the sound started again or not (a
+  // seek, a change of speed), remembering the delay it plays at.
+  void StartPlay(bool withSound) {
+    if (withSound)
+      session_.Play();
+    else
+      session_.PlayOn();
+    runningDelay_ = player_.GetSpeed();
+  }
+
+  // Ends play whatever its state.
+  void Stop() {
+    playOnAt_.reset();
+    heldPaused_ = false;
+    session_.Stop();
+  }
+
+  // The control's state, as a person sees it. A play waiting until its
+  // next frame is due (after a seek or at a new speed) is playing; a stopped
+  // control held for a pause after a seek is paused; a seek under way keeps
+  // the state play goes on in. (A pause after a seek keeps the control
+  // stopped: a paused play may hold its next frame already, which stopping
+  // it later would show.)
+  std::uint16_t Status() const {
+    if (seeking_) return seekFrom_;
+    if (playOnAt_) return ZoetraStatus::Playing;
+    if (heldPaused_) return ZoetraStatus::Paused;
+    return player_.GetStatus();
+  }
+
   void TogglePause() {
+    if (playOnAt_) {  // the control is paused or stopped already
+      playOnAt_.reset();
+      heldPaused_ = player_.GetStatus() == ZoetraStatus::Loaded;
+      return;
+    }
+    if (heldPaused_) {
+      heldPaused_ = false;
+      StartPlay(false);
+      return;
+    }
     switch (player_.GetStatus()) {
       case ZoetraStatus::Playing:
         player_.Pause();
         break;
       case ZoetraStatus::Paused:
-        player_.Resume();
+        // The paused play keeps the delay it started with (ChangeSpeed).
+        if (player_.GetSpeed() != runningDelay_)
+          PlayOnAfter(lastFrameAt_);
+        else
+          player_.Resume();
         break;
       case ZoetraStatus::Loaded:
         player_.Play();
+        runningDelay_ = player_.GetSpeed();
         break;
       default:
         break;
@@ -253,10 +353,47 @@ class PlayerWindow {
   // The control steps only while stopped: play stops first, and Space
   // plays on from the frame reached.
   bool Move(void (TZoetra::*move)()) {
-    session_.Stop();
+    Stop();
     (player_.*move)();
     return true;
   }
+
+  // The file's delay (or --speed's, or the floor of a delay 0) is the
+  // speed 1x; the step chosen stays from file to file.
+  void TakeSpeed() {
+    baseDelay_ = player_.GetSpeed();
+    if (baseDelay_ == 0) speedStep_ = 0;  // as fast as it can: no faster, no slower
+    player_.SetSpeed(DelayAt(baseDelay_, speedStep_));
+  }
+
+  // A play keeps the delay it started with, and a new one shows its first
+  // frame at once. So a play under way pauses, and plays on at the new
+  // delay when its next frame is due at it: the new speed starts with the
+  // next frame, and no frame comes early.
+  void ChangeSpeed(int by) {
+    if (baseDelay_ == 0) return;
+    speedStep_ = std::clamp(speedStep_ + by, -kMaxSpeedStep, kMaxSpeedStep);
+    const std::uint16_t delay = DelayAt(baseDelay_, speedStep_);
+    if (delay == player_.GetSpeed()) return;
+    player_.SetSpeed(delay);
+    if (Status() != ZoetraStatus::Playing) return;
+    if (!playOnAt_) player_.Pause();
+    PlayOnAfter(lastFrameAt_);
+  }
+
+  // The paused or stopped play plays on once the delay has passed since
+  // `shown`.
+  void PlayOnAfter(Clock::time_point shown) {
+    playOnAt_ = std::max(Clock::now(), shown + std::chrono::milliseconds(player_.GetSpeed()));
+  }
+
+  void PlayOnIfDue() {
+    if (!playOnAt_ || Clock::now() < *playOnAt_) return;
+    playOnAt_.reset();
+    StartPlay(false);  // from paused (a change of speed) or stopped (a seek)
+  }
+
+  // --- the window ---
 
   void ToggleFullscreen() {
     const bool wanted = !fullscreen_;
@@ -266,17 +403,16 @@ class PlayerWindow {
     // The window manager's resize fits the picture (OnResize).
   }
 
-  void ToggleStretch() {
-    stretch_ = !stretch_;
+  void ToggleFill() {
+    fill_ = !fill_;
     FitControl();
     Repaint([&] { form_.PaintAll(); });
   }
 
-  // The window at n times the picture, which fills it. In fullscreen the
-  // window first goes back, and takes the size once it is back.
+  // The window at n times the picture. In fullscreen the window first goes
+  // back, and takes the size once it is back.
   void Zoom(int n) {
     zoom_ = std::clamp(n, 1, kMaxZoom);
-    stretch_ = false;
     if (fullscreen_) {
       ToggleFullscreen();
       if (!fullscreen_) {
@@ -287,10 +423,71 @@ class PlayerWindow {
     ResizeToZoom();
   }
 
-  void ResizeToZoom() {
-    form_.SetClientSize(player_.GetFlicWidth() * zoom_, player_.GetFlicHeight() * zoom_);
+  // The client size for n times a picture of width x height, or, when that
+  // does not fit the screen's work area, the largest that does with the
+  // picture's aspect (where the back-end can tell).
+  std::pair<int, int> ZoomedSize(int width, int height, int n) const {
+    int w = width * n;
+    int h = height * n;
+    platform::TRect room;
+    if (platform::GetWorkArea(form_.Handle(), &room) &&
+        (w > room.Width() || h > room.Height())) {
+      const platform::TRect fit = FitKeepingAspect(width, height, room.Width(), room.Height());
+      w = std::max(fit.Width(), 1);
+      h = std::max(fit.Height(), 1);
+    }
+    return {w, h};
+  }
+
+  void FitWindowToPicture(int width, int height) {
+    const auto [w, h] = ZoomedSize(width, height, zoom_);
+    if (w != form_.ClientWidth() || h != form_.ClientHeight()) form_.SetClientSize(w, h);
+    KeepOnScreen(w, h);
     FitControl();
+  }
+
+  void ResizeToZoom() {
+    FitWindowToPicture(player_.GetFlicWidth(), player_.GetFlicHeight());
     Repaint([&] { form_.PaintAll(); });
+  }
+
+  // A window grown past the work area's edge moves back inside it, so its
+  // frame and close button stay on the screen. One not shown yet was
+  // centred for the size it was made with: it is centred again.
+  void KeepOnScreen(int width, int height) {
+    platform::TRect room;
+    platform::TRect at;
+    if (!platform::GetWorkArea(form_.Handle(), &room) ||
+        !platform::GetWindowScreenRect(form_.Handle(), &at))
+      return;
+    const bool shown = form_.Showing();
+    if (!shown) {
+      at.Left = room.Left + (room.Width() - width) / 2;
+      at.Top = room.Top + (room.Height() - height) / 2;
+    }
+    const int x = std::clamp(at.Left, room.Left, std::max(room.Left, room.Right - width));
+    const int y = std::clamp(at.Top, room.Top, std::max(room.Top, room.Bottom - height));
+    if (!shown || x != at.Left || y != at.Top) platform::MoveWindowOnScreen(form_.Handle(), x, y);
+  }
+
+  // The window manager tells the window's frame only once the window is
+  // on the screen, so the size made before it may not fit with it: for a
+  // while after the window shows, a window still of the size it was given
+  // is fitted again when the room for it changes.
+  void StartSettling() {
+    settleUntil_ = Clock::now() + kSettleTime;
+    platform::GetWorkArea(form_.Handle(), &settledRoom_);
+    settledSize_ = {form_.ClientWidth(), form_.ClientHeight()};
+  }
+
+  void Settle() {
+    if (Clock::now() >= settleUntil_ || fullscreen_ || fill_ || leavingFullscreen_) return;
+    platform::TRect room;
+    if (!platform::GetWorkArea(form_.Handle(), &room) || room == settledRoom_) return;
+    settledRoom_ = room;
+    if (settledSize_ != std::make_pair(form_.ClientWidth(), form_.ClientHeight())) return;
+    ResizeToZoom();
+    settledSize_ = {form_.ClientWidth(), form_.ClientHeight()};
   }
 
   void OnResize() {
@@ -306,16 +503,18 @@ class PlayerWindow {
     FitControl();
   }
 
-  // Fullscreen: the picture fits the screen, aspect kept; stretched: it
-  // covers the window; else it has its size times the zoom, at the top left.
+  // The picture as large as the window holds with its aspect kept, centred
+  // (the form's black around it); filled: over the whole window.
   void FitControl() {
     const int width = player_.GetFlicWidth();
     const int height = player_.GetFlicHeight();
-    platform::TRect at{0, 0, width * zoom_, height * zoom_};
-    if (fullscreen_)
-      at = FitKeepingAspect(width, height, form_.ClientWidth(), form_.ClientHeight());
-    else if (stretch_)
-      at = {0, 0, form_.ClientWidth(), form_.ClientHeight()};
+    const int roomWidth = form_.ClientWidth();
+    const int roomHeight = form_.ClientHeight();
+    platform::TRect at = fill_ ? platform::TRect{0, 0, roomWidth, roomHeight}
+                               : FitKeepingAspect(width, height, roomWidth, roomHeight);
+    at.Right = std::max(at.Right, at.Left + 1);
+    at.Bottom = std::max(at.Bottom, at.Top + 1);
+    backdrop_.SetBounds(0, 0, roomWidth, roomHeight);
     player_.SetStretchable(at.Width() != width || at.Height() != height);
     player_.SetBounds(at.Left, at.Top, at.Width(), at.Height());
   }
@@ -326,16 +525,116 @@ class PlayerWindow {
   void OpenDropped(const std::string& path) {
     const std::optional<PlayFile> file = session_.Check(path);
     if (!file) return;
-    const int zoom = fullscreen_ || stretch_ ? 1 : zoom_;
-    if (!CheckFormSize(kPlayCommand.cmd, path, file->width * zoom, file->height * zoom)) return;
-    session_.Stop();
+    const bool resize = !fullscreen_ && !fill_;
+    const auto [w, h] = resize ? ZoomedSize(file->width, file->height, zoom_)
+                               : std::make_pair(form_.ClientWidth(), form_.ClientHeight());
+    if (!CheckFormSize(kPlayCommand.cmd, path, w, h)) return;
+    Stop();
     name_ = TitleName(path);
     if (!session_.Open(*file)) return;
-    if (!fullscreen_ && !stretch_)
-      form_.SetClientSize(file->width * zoom_, file->height * zoom_);
-    FitControl();
+    TakeSpeed();
+    if (resize)
+      FitWindowToPicture(file->width, file->height);
+    else
+      FitControl();
     Repaint([&] { form_.PaintAll(); });
-    session_.Play();
+    StartPlay(true);
+    ShowOverlay();
+  }
+
+  // --- the pointer ---
+  //
+  // A click pauses or plays once the double-click time has passed without
+  // a second press; a second press in time (the back-end's double click)
+  // toggles fullscreen instead, and the click that began it does nothing.
+  // A press on the bar while it shows seeks instead, and is no click.
+
+  void Clicked() {
+    if (seeking_) return;
+    clickDue_ = Clock::now() + std::chrono::milliseconds(platform::GetDoubleClickTime());
+  }
+
+  void ClickIfDue() {
+    if (!clickDue_ || Clock::now() < *clickDue_) return;
+    clickDue_.reset();
+    TogglePause();
+    ShowOverlay();
+  }
+
+  // The wait of one UI turn: shorter when a click or a play falls due
+  // sooner.
+  int TurnMs() const {
+    std::int64_t ms = kTurnMs;
+    for (const auto& due : {clickDue_, playOnAt_}) {
+      if (!due) continue;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now()).count();
+      ms = std::min<std::int64_t>(ms, std::max<std::int64_t>(left + 1, 1));
+    }
+    return static_cast<int>(ms);
+  }
+
+  void Pressed(platform::TObject* sender, platform::TMouseButton button,
+               platform::TShiftState shift, int x, int y) {
+    if (button != platform::TMouseButton::mbLeft) return;
+    if (sender == &player_ && overlayShown_ &&
+        OnOverlayBar(player_.Width(), player_.Height(), y)) {
+      StartSeek(x);
+      return;
+    }
+    if (!(shift & platform::ssDouble)) return;
+    clickDue_.reset();
+    ToggleFullscreen();
+  }
+
+  // A move of the pointer on the screen shows the line. The window system
+  // also reports a pointer that stands still while the window comes, goes
+  // or changes under it (as a move in the window's coordinates), so moves
+  // are told by the point on the screen, and the first only marks it.
+  void PointerMoved(platform::TControl* control, platform::TShiftState shift, int x, int y) {
+    if (seeking_) {
+      if (control == &player_ && (shift & platform::ssLeft)) SeekTo(x);
+      return;
+    }
+    platform::TRect window;  // (all 0 when the back-end cannot tell)
+    platform::GetWindowScreenRect(form_.Handle(), &window);
+    const platform::TPoint at{window.Left + control->Left() + x, window.Top + control->Top() + y};
+    const bool moved = pointer_ && (std::abs(at.X - pointer_->X) > 1 || std::abs(at.Y - pointer_->Y) > 1);
+    pointer_ = at;
+    if (moved) KeepOverlay();
+  }
+
+  void Released(platform::TMouseButton button) {
+    if (button == platform::TMouseButton::mbLeft && seeking_) EndSeek();
+  }
+
+  // A seek stops play for as long as the button is down; then play goes on
+  // as it was (playing, paused or stopped) from the frame reached.
+  void StartSeek(int x) {
+    seekFrom_ = Status();  // before seeking_, which Status reads
+    seeking_ = true;
+    clickDue_.reset();
+    // Stopping a paused play may show the frame it held, and count a loop.
+    const std::int32_t loop = player_.GetCurrentLoop();
+    Stop();
+    player_.SetCurrentLoop(loop);
+    SeekTo(x);
+  }
+
+  void SeekTo(int x) {
+    const int frame = OverlayBarFrame(player_.Width(), player_.GetFlicFrames(), x);
+    overlayUntil_ = Clock::now() + kOverlayTime;
+    if (frame != player_.GetCurrentFrame())
+      Repaint([&] { player_.SetCurrentFrame(frame); });
+  }
+
+  // A play that was paused stays so; one that was playing plays on once
+  // the frame reached has had its time.
+  void EndSeek() {
+    seeking_ = false;
+    heldPaused_ = seekFrom_ == ZoetraStatus::Paused;
+    lastFrameAt_ = Clock::now();  // the frame reached is on show from now
+    if (seekFrom_ == ZoetraStatus::Playing) PlayOnAfter(lastFrameAt_);
     ShowOverlay();
   }
 
@@ -347,8 +646,14 @@ class PlayerWindow {
     Repaint([&] { player_.Repaint(); });
   }
 
+  // As ShowOverlay, with no paint when it shows already.
+  void KeepOverlay() {
+    if (!overlayShown_) return ShowOverlay();
+    overlayUntil_ = Clock::now() + kOverlayTime;
+  }
+
   void ExpireOverlay() {
-    if (!overlayShown_ || Clock::now() < overlayUntil_) return;
+    if (!overlayShown_ || seeking_ || Clock::now() < overlayUntil_) return;
     overlayShown_ = false;
     Repaint([&] { player_.Repaint(); });
   }
@@ -367,8 +672,9 @@ class PlayerWindow {
   // rare, then names the next frame for one frame's time.)
   OverlayState ShownState() const {
     OverlayState state{player_.GetCurrentFrame(), player_.GetFlicFrames(),
-                       player_.GetCurrentLoop(), player_.GetStatus()};
-    if (state.status == ZoetraStatus::Playing && !ownPaint_ && ++state.frame > state.frames) {
+                       player_.GetCurrentLoop(), Status(), speedStep_};
+    if (player_.GetStatus() == ZoetraStatus::Playing && !ownPaint_ &&
+        ++state.frame > state.frames) {
       state.frame = 1;
       state.loop += 1;
     }
@@ -376,29 +682,49 @@ class PlayerWindow {
   }
 
   void PaintOverlay() {
+    if (player_.GetStatus() == ZoetraStatus::Playing && !ownPaint_) lastFrameAt_ = Clock::now();
     if (!overlayShown_) return;
     DrawOverlay(*player_.Canvas(), player_.Width(), player_.Height(), ShownState());
   }
 
+  // The frame first: a narrow title bar cuts the end.
   void UpdateTitle() {
-    const std::string title = name_ + " - frame " + std::to_string(player_.GetCurrentFrame()) +
-                              "/" + std::to_string(player_.GetFlicFrames()) + " - loop " +
-                              std::to_string(player_.GetCurrentLoop()) + " - " +
-                              StatusWord(player_.GetStatus());
+    const std::uint16_t status = Status();
+    const std::string state =
+        status == ZoetraStatus::Playing ? "" : std::string(" ") + StatusWord(status);
+    const std::string title = std::to_string(player_.GetCurrentFrame()) + "/" +
+                              std::to_string(player_.GetFlicFrames()) + " loop " +
+                              std::to_string(player_.GetCurrentLoop()) + state + " - " + name_;
     if (title != form_.Caption()) form_.SetCaption(title);
   }
 
   const WindowedPlayerOptions& options_;
   std::string name_;
   platform::TForm form_;
-  TZoetra player_;        // after the form: leaves it before the form goes
-  PlaySession session_;   // after the control it plays
+  platform::TControl backdrop_;  // the whole client area, under the picture
+  TZoetra player_;               // after the form: leaves it before the form goes
+  PlaySession session_;          // after the control it plays
   bool quit_ = false;
   int zoom_ = 1;
-  bool stretch_;
+  bool fill_;
   bool fullscreen_ = false;
   bool leavingFullscreen_ = false;
   bool resizeWhenBack_ = false;
+  std::uint16_t baseDelay_ = 0;     // the delay at 1x
+  int speedStep_ = 0;               // the speed is 2^speedStep_ times 1x
+  std::uint16_t runningDelay_ = 0;  // the delay the play under way started at
+  Clock::time_point lastFrameAt_{};  // when play last showed a frame
+  // A play paused for a change of speed, or stopped for a seek, plays on
+  // then.
+  std::optional<Clock::time_point> playOnAt_;
+  bool heldPaused_ = false;  // stopped, and paused for a person
+  std::optional<Clock::time_point> clickDue_;  // a click waiting to pause
+  std::optional<platform::TPoint> pointer_;  // on the screen, as last seen
+  Clock::time_point settleUntil_{};
+  platform::TRect settledRoom_{};
+  std::pair<int, int> settledSize_{0, 0};
+  bool seeking_ = false;
+  std::uint16_t seekFrom_ = 0;  // the state play was in when the seek began
   bool overlayShown_ = false;
   Clock::time_point overlayUntil_{};
   bool ownPaint_ = false;
@@ -424,6 +750,7 @@ int RunWindowedPlayer(const WindowedPlayerOptions& options) {
     return Fail(cmd, "--screenshot " + Quoted(options.screenshot) + ": " + error);
   if (!CheckFormSize(cmd, path, WindowWidth(options, *file), WindowHeight(options, *file)))
     return kExitError;
+  if (!PlaySession::CheckSound(cmd, options)) return kExitError;
 
   const platform::SdlBackends* sdl = SdlBackendsForProgram(&error);
   if (!sdl) return Fail(cmd, "cannot open a window for " + Quoted(path) + ": " + error);

@@ -5,29 +5,40 @@
 //   zoetra play [FILE] [--stretch WxH] [--speed MS] [--loops N] [--frames N]
 //               [--sound WAV] [--hide] [--screenshot PNG]
 //
-// The window is titled "NAME - frame F/N - loop L - STATUS" and carries the
-// control's palette bitmap as its icon. Keys:
-//   Space, a click     pause, resume; play when stopped
+// The window is titled "F/N loop L - NAME" while playing ("F/N loop L
+// paused - NAME", "... stopped - NAME" otherwise: the frame comes first, so
+// a narrow title bar keeps it) and carries the control's palette bitmap as
+// its icon. The picture always fits the window with its aspect kept,
+// centred on black (A: stretched over all of it instead), in fullscreen
+// too. Keys:
+//   Space, P, a click  pause, resume; play when stopped
 //   Enter              play
 //   S                  stop
 //   Right or .         one frame forward  } while playing or paused, play
 //   Left or ,          one frame back     } stops first; Space then plays
 //   Home / End         first / last frame } on from there
-//   F                  fullscreen, the picture scaled to fit with its
-//                      aspect kept; F again goes back
-//   A                  the picture stretched over the window, or not
-//   1, 2, 3            the window at 1, 2 or 3 times the picture
-//   Q, Escape          quit (the close button and Ctrl-C too)
-// After every key the line "frame F/N   loop L   STATUS" and a thin
-// progress bar show over the picture for about two seconds
-// (PlayerOverlay.h), drawn from the control's OnPaint. A FLIC file dropped
-// on the window plays in its place; one that will not play is refused in
-// one line and the file before plays on.
+//   [ / ]              half / twice the speed (1/8x to 8x)
+//   F, a double click  fullscreen; again goes back
+//   A                  the picture stretched over the window, or fitted
+//   1, 2, 3            the window at 1, 2 or 3 times the picture, or as
+//                      large as the screen's work area holds
+//   Escape             leave fullscreen; outside it, quit
+//   Q                  quit (the close button and Ctrl-C too)
+// A click waits for the double-click time before it pauses, so that the
+// first click of a double click does not. After every key, and while the
+// pointer moves over the window, the line "frame F/N   loop L   STATUS
+// SPEED" and a progress bar show over the picture for about two seconds
+// (PlayerOverlay.h), drawn from the control's OnPaint; a press or a drag
+// on the bar while it shows seeks, and play goes on as it was. A FLIC file
+// dropped on the window plays in its place; one that will not play is
+// refused in one line and the file before plays on.
 //
 // Play starts at once. With --loops, --frames or --screenshot the player
 // quits when play ends by itself; otherwise it stays until it is told to
-// quit. A damaged file plays as far as it goes after one warning line; a
-// sound that cannot be played is reported in one line and play goes on in
+// quit. A file of delay 0 plays at 60 frames a second unless --speed says
+// otherwise. A damaged file plays as far as it goes after one warning
+// line; a --sound file that cannot be played is refused before the window
+// opens, and with no sound device one line says so and play goes on in
 // silence.
 #pragma once
 

@@ -66,7 +66,7 @@ class FrameLog {
 // OnPaint still tells of every frame.
 int PlayHeadless(const CommandSpec& cmd, const PlayOptions& options) {
   const std::optional<PlayFile> file = PlaySession::Check(cmd, options, options.path);
-  if (!file) return kExitError;
+  if (!file || !PlaySession::CheckSound(cmd, options)) return kExitError;
   TZoetra player(nullptr);
   PlaySession session(cmd, player, options);
   session.SetUpSound(file->path);
@@ -121,6 +121,10 @@ int RunPlay(const CommandSpec& cmd, const Arguments& args) {
     if (options.path.empty()) return Fail(cmd, "--headless needs a FILE");
     if (const std::string given = WindowOnlyOptions(args); !given.empty())
       return Fail(cmd, given + "; --headless has none");
+    // A play with a limit ends by itself, so a file of delay 0 still plays
+    // as fast as it can (tools and tests count on it); one without would
+    // show the same frames as fast as it can for ever.
+    if (options.loops > 0 || options.frames > 0) options.zeroDelayFloorMs = 0;
     return PlayHeadless(cmd, options);
   }
   if (args.Has("stretch") &&
@@ -144,26 +148,34 @@ const Command kPlayCommand = {
      "       [--screenshot PNG] | --headless FILE [--loops N] [--frames N] [--speed MS]\n"
      "       [--sound WAV]",
      "Plays FILE (without one: the demo animation) through the control in a\n"
-     "window. Keys: Space or a click pauses and resumes, Enter plays, S stops;\n"
-     "Right or . steps, Left or , goes back, Home and End go to the first and\n"
-     "last frame (stopping play first); F toggles fullscreen, A stretching over\n"
-     "the window, 1, 2 and 3 set the window to that many times the picture;\n"
-     "Q or Escape quits. A line with the frame, the loop and the state shows\n"
-     "over the picture for two seconds after a key. A file dropped on the\n"
-     "window plays instead.\n\n"
+     "window, the picture fitted to it with its aspect kept. Keys: Space, P or\n"
+     "a click pauses and resumes, Enter plays, S stops; Right or . steps, Left\n"
+     "or , goes back, Home and End go to the first and last frame (stopping\n"
+     "play first); [ and ] halve and double the speed; F or a double click\n"
+     "toggles fullscreen, A stretching over the window, 1, 2 and 3 set the\n"
+     "window to that many times the picture (as far as the screen holds);\n"
+     "Escape leaves fullscreen, and quits outside it; Q quits. A line with the\n"
+     "frame, the loop, the state and the speed, and a progress bar, show over\n"
+     "the picture for two seconds after a key or while the pointer moves; a\n"
+     "click or a drag on the bar seeks. A file dropped on the window plays\n"
+     "instead. A file of delay 0 plays at 60 frames a second unless --speed\n"
+     "says otherwise.\n\n"
      "With --headless there is no window: it prints one line a frame shown,\n"
      "\"frame F loop L\", then \"stopped at frame F loop L\" when the control\n"
-     "reports the end of play. Without a limit play goes on until Ctrl-C (or\n"
-     "Q), which stops it. A damaged file plays as far as it goes, after one\n"
-     "warning line naming its first damage (zoetra info lists all of it).\n\n"
+     "reports the end of play. Without a limit play goes on until Ctrl-C,\n"
+     "which stops it (a file of delay 0 then plays at 60 frames a second;\n"
+     "with a limit, as fast as it can). A damaged file plays as far as it\n"
+     "goes, after one warning line naming its first damage (zoetra info lists\n"
+     "all of it).\n\n"
      "options:\n"
      "  --headless        no window: play into memory and print the frames\n"
      "  --loops N         stop after N loops (0: no limit)\n"
      "  --frames N        stop at frame N of the first loop, 1 to the file's frames\n"
      "                    (0: no limit; wins over --loops)\n"
      "  --speed MS        delay between frames in ms, 0 to 65535 (default: the file's)\n"
-     "  --sound WAV       a wave file started at every play (when a sound device\n"
-     "                    can be had; else one line says so and play goes on)\n"
+     "  --sound WAV       a wave file started at every play (one that cannot be\n"
+     "                    read or is no WAV file is refused; without a sound\n"
+     "                    device one line says so and play goes on)\n"
      "  --stretch WxH     a window of that size, the picture stretched over it\n"
      "  --hide            the control stays hidden until play starts, hides at the end\n"
      "  --screenshot PNG  when play ends, write what the window shows",

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "flic/Writer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/window/DisplayTurn.h"
+#include "tests/window/SoundTestSupport.h"
 #include "platform/controls.h"
 
 using apptest::Lines;
@@ -48,6 +53,9 @@ std::vector<std::string> Then(std::vector<std::string> lines, const std::string&
   lines.push_back(last);
   return lines;
 }
+
+// A short tone as a WAV file any sound device plays.
+zoetra::flic::Bytes ToneWav() { return soundtest::DeviceWav(soundtest::Burst(440, 0.05, 1000)); }
 
 zoetra::flic::Bytes ThreeFrames() {
   zoetra::flic::FlicWriter writer(8, 4);
@@ -224,6 +232,7 @@ TEST(PlayCommand, AScreenshotThatCannotBeWrittenIsRefusedBeforePlay) {
 // it, from the module beside the program or where the build wrote it.
 TEST(PlayCommand, OnlyAWindowOrASoundLoadsSdl) {
   const testsupport::TempFile three(ThreeFrames());
+  const testsupport::TempFile wav(ToneWav(), ".wav");
   const apptest::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   struct Case {
@@ -236,9 +245,8 @@ TEST(PlayCommand, OnlyAWindowOrASoundLoadsSdl) {
       {{"bench", three.path(), "--loops", "1"}, false},
       {{"export", three.path(), dir.path()}, false},
       {{"play", "--headless", three.path(), "--loops", "1"}, false},
-      // A sound is looked for even when the file is missing.
-      {{"play", "--headless", three.path(), "--loops", "1", "--sound", "/nonexistent/z.wav"},
-       true},
+      // A sound is loaded to be checked even with no device to play it on.
+      {{"play", "--headless", three.path(), "--loops", "1", "--sound", wav.path()}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.loadsSdl ? " with a sound" : ""));
@@ -251,6 +259,7 @@ TEST(PlayCommand, OnlyAWindowOrASoundLoadsSdl) {
 
 TEST(PlayCommand, WithoutTheSdlModuleAWindowIsRefusedInOneLineAndASoundIsLeftOut) {
   const testsupport::TempFile three(ThreeFrames());
+  const testsupport::TempFile wav(ToneWav(), ".wav");
   const testsupport::TempFile notAModule(zoetra::flic::Bytes(64, 'x'), ".so");
   struct Case {
     const char* what;
@@ -272,7 +281,7 @@ TEST(PlayCommand, WithoutTheSdlModuleAWindowIsRefusedInOneLineAndASoundIsLeftOut
     EXPECT_NE(window.err.find(c.module), std::string::npos) << window.err;
 
     const RunResult sound = RunZoetra(
-        {"play", "--headless", three.path(), "--loops", "1", "--speed", "0", "--sound", "a.wav"},
+        {"play", "--headless", three.path(), "--loops", "1", "--speed", "0", "--sound", wav.path()},
         {}, env);
     EXPECT_EQ(sound.exitCode, 0) << sound.err;
     EXPECT_EQ(Lines(sound.out), Then(ShownFrom1(3, 3), "stopped at frame 1 loop 2"));
@@ -281,16 +290,117 @@ TEST(PlayCommand, WithoutTheSdlModuleAWindowIsRefusedInOneLineAndASoundIsLeftOut
   }
 }
 
+// With no device to play on: one line, in our words only (alsa-lib, which
+// SDL's ALSA driver loads, prints its own lines unless told not to), and
+// play goes on. A machine whose ALSA does play says nothing at all.
 TEST(PlayCommand, HeadlessSoundWithoutADeviceIsOneLineAndPlayGoesOn) {
   const testsupport::TempFile three(ThreeFrames());
-  const RunResult run = RunZoetra(
-      {"play", "--headless", three.path(), "--loops", "1", "--speed", "0", "--sound", "a.wav"},
-      {}, {{"SDL_AUDIODRIVER", "zoetra-no-such-driver"}});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Lines(run.out), Then(ShownFrom1(3, 3), "stopped at frame 1 loop 2"));
+  const testsupport::TempFile wav(ToneWav(), ".wav");
+  for (const char* driver : {"zoetra-no-such-driver", "alsa"}) {
+    SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + driver);
+    const RunResult run = RunZoetra(
+        {"play", "--headless", three.path(), "--loops", "1", "--speed", "0", "--sound", wav.path()},
+        {}, {{"SDL_AUDIODRIVER", driver}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), Then(ShownFrom1(3, 3), "stopped at frame 1 loop 2"));
+    EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+    if (std::string(driver) == "alsa" && run.err.empty()) continue;  // it played
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(wav.path()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(three.path()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("without sound"), std::string::npos) << run.err;
+  }
+}
+
+// A --sound that cannot be played is refused before play, in one line
+// naming it and why, with a window (refused before any is opened, so even
+// with no display to open one on) or headless.
+TEST(PlayCommand, ASoundThatCannotBePlayedIsRefusedBeforePlay) {
+  const testsupport::TempFile three(ThreeFrames());
+  const apptest::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  // A WAV file of a format SDL does not know (tag 0x1234 for PCM's 1).
+  zoetra::flic::Bytes odd = ToneWav();
+  odd[20] = 0x34;
+  odd[21] = 0x12;
+  const testsupport::TempFile oddWav(odd, ".wav");
+  const testsupport::TempFile short4(zoetra::flic::Bytes{'R', 'I', 'F', 'F'}, ".wav");
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a missing file", dir.path() + "/missing.wav", "No such file or directory"},
+      {"a folder", dir.path(), "it is a folder"},
+      {"a FLIC file", three.path(), "not a WAV file"},
+      {"a file too short for a WAV header", short4.path(), "not a WAV file"},
+      {"a device", "/dev/null", "not a regular file"},
+      {"a WAV file of a format SDL does not play", oddWav.path(), "SDL cannot play"},
+  };
+  const apptest::Environment noDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                                          {"SDL_VIDEODRIVER", ""}};
+  for (const Case& c : cases) {
+    for (const bool headless : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (headless ? ", headless" : ", in a window"));
+      std::vector<std::string> args = {"play", three.path(), "--loops", "1", "--sound", c.path};
+      if (headless) args.push_back("--headless");
+      const RunResult run = RunZoetra(args, {}, noDisplay);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.out, "");
+      ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+      EXPECT_EQ(run.err.rfind("zoetra play: --sound \"" + c.path + "\": ", 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+  }
+}
+
+TEST(PlayCommand, ASoundThatCannotBeReadIsRefusedBeforePlayUnlessRoot) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const testsupport::TempFile three(ThreeFrames());
+  const testsupport::TempFile wav(ToneWav(), ".wav");
+  ASSERT_EQ(chmod(wav.path().c_str(), 0), 0);
+  const RunResult run =
+      RunZoetra({"play", "--headless", three.path(), "--loops", "1", "--sound", wav.path()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
   ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-  EXPECT_NE(run.err.find("a.wav"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(three.path()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--sound \"" + wav.path() + "\": Permission denied"), std::string::npos)
+      << run.err;
+}
+
+// A file of delay 0 (a still picture, one frame a loop) played headless
+// without a limit plays at 60 frames a second, not as fast as it can: after
+// a generous time its loops are no more than that time allows. With a
+// limit it plays as fast as it can, as does --speed 0 (the other tests).
+TEST(PlayCommand, AFileOfDelayZeroWithoutALimitDoesNotSpin) {
+  zoetra::flic::FlicWriter writer(8, 4);
+  writer.Speed(0);
+  writer.AddImageFrame(zoetra::flic::Image(8, 4, 5));
+  writer.AddRingFrame();
+  const testsupport::TempFile still(writer.Build());
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> first;
+  bool interrupted = false;
+  const RunResult run =
+      RunZoetra({"play", "--headless", still.path()}, [&](const std::string& out, pid_t pid) {
+        if (out.empty() || interrupted) return;
+        if (!first) first = Clock::now();
+        if (Clock::now() - *first < std::chrono::milliseconds(1500)) return;
+        interrupted = true;
+        kill(pid, SIGINT);
+      });
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *first).count();
+  ASSERT_TRUE(interrupted) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 2u);
+  lines.pop_back();  // "stopped at ..."
+  EXPECT_EQ(lines, ShownFrom1(1, static_cast<int>(lines.size())));
+  // 17 ms a frame at the least, from the first line to the end.
+  EXPECT_LE(static_cast<std::int64_t>(lines.size()), ms / 16 + 2)
+      << lines.size() << " frames in " << ms << " ms";
 }
 
 // Frame n as the control paints it: R, G, B a pixel.

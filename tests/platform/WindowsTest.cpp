@@ -317,4 +317,67 @@ TEST(Windows, IconAndFullscreenGoToTheBackEndForTopLevelWindowsOnly) {
   DestroyWindow(top);
 }
 
+// Tells a work area, a place on the screen and a double-click time of its
+// own, and records moves.
+class ScreenBackend : public DisplayBackend {
+ public:
+  const char* Name() const override { return "screen"; }
+  bool WorkArea(HWND top, TRect* area) override {
+    asked = top;
+    *area = TRect{0, 30, 800, 600};
+    return true;
+  }
+  bool ScreenRect(HWND top, TRect* rect) override {
+    asked = top;
+    *rect = TRect{10, 40, 330, 240};
+    return true;
+  }
+  bool MoveOnScreen(HWND top, int x, int y) override {
+    movedOf = top;
+    moved = {x, y};
+    return true;
+  }
+  int DoubleClickTime() const override { return 250; }
+  HWND asked;
+  HWND movedOf;
+  TPoint moved;
+};
+
+TEST(Windows, TheScreenAndTheDoubleClickTimeComeFromTheBackEndForTopLevelWindowsOnly) {
+  const HWND top = CreateTopLevelWindow(8, 8, "screen");
+  const HWND child = CreateChildWindow(top, 0, 0, 4, 4);
+  TRect rect{1, 2, 3, 4};
+
+  // The headless back-end has no screen, and SDL's double-click time.
+  EXPECT_FALSE(GetWorkArea(top, &rect));
+  EXPECT_FALSE(GetWindowScreenRect(top, &rect));
+  EXPECT_FALSE(MoveWindowOnScreen(top, 5, 6));
+  EXPECT_EQ(rect, (TRect{1, 2, 3, 4}));
+  EXPECT_EQ(GetDoubleClickTime(), 500u);
+
+  auto* screen = new ScreenBackend;
+  std::unique_ptr<DisplayBackend> previous =
+      SetDisplayBackend(std::unique_ptr<DisplayBackend>(screen));
+  EXPECT_TRUE(GetWorkArea(top, &rect));
+  EXPECT_EQ(rect, (TRect{0, 30, 800, 600}));
+  EXPECT_TRUE(GetWindowScreenRect(top, &rect));
+  EXPECT_EQ(rect, (TRect{10, 40, 330, 240}));
+  EXPECT_EQ(screen->asked, top);
+  EXPECT_TRUE(MoveWindowOnScreen(top, 5, 6));
+  EXPECT_EQ(screen->movedOf, top);
+  EXPECT_EQ(screen->moved.X, 5);
+  EXPECT_EQ(screen->moved.Y, 6);
+  EXPECT_EQ(GetDoubleClickTime(), 250u);
+
+  screen->asked = screen->movedOf = HWND{};
+  EXPECT_FALSE(GetWorkArea(child, &rect));
+  EXPECT_FALSE(GetWindowScreenRect(child, &rect));
+  EXPECT_FALSE(MoveWindowOnScreen(child, 1, 1));
+  EXPECT_FALSE(GetWorkArea(top, nullptr));
+  EXPECT_FALSE(screen->asked) << "a child window reached the back-end";
+  EXPECT_FALSE(screen->movedOf) << "a child window reached the back-end";
+  SetDisplayBackend(std::move(previous));
+  DestroyWindow(top);
+}
+
 }  // namespace

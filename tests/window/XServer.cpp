@@ -11,12 +11,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <thread>
 
 #include "platform/backends/sdl/SdlModule.h"
@@ -27,6 +34,10 @@ namespace {
 // The players run inside these tests use the back-ends linked into them,
 // not the module the zoetra program loads.
 const bool kLinkedBackends = (platform::UseSdlBackends(platform::LinkedSdlBackends()), true);
+
+using Clock = std::chrono::steady_clock;
+
+Atom Intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
 // X errors (a window gone, a window not mapped yet) must not end the test
 // program, as Xlib's default handler would.
@@ -212,12 +223,63 @@ std::pair<int, int> XServer::Size(XWindow window) const {
   return {attributes.width, attributes.height};
 }
 
+std::pair<int, int> XServer::Position(XWindow window) const {
+  int x = 0;
+  int y = 0;
+  Window child;
+  XSync(impl_->display, False);
+  XTranslateCoordinates(impl_->display, window, DefaultRootWindow(impl_->display), 0, 0, &x, &y,
+                        &child);
+  return {x, y};
+}
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kDropDeadline = std::chrono::seconds(10);
+// The first `want` 32-bit items of a CARDINAL property; empty when unset.
+std::vector<long> Cardinals(Display* display, XWindow window, const char* name,
+                            unsigned long want) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, Intern(display, name), 0, static_cast<long>(want), False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count >= want) {
+    const long* items = reinterpret_cast<const long*>(data);  // 32-bit items, one a long
+    values.assign(items, items + want);
+  }
+  if (data) XFree(data);
+  return values;
+}
 
-Atom Intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
+}  // namespace
+
+std::optional<Area> XServer::WorkArea() const {
+  XSync(impl_->display, False);
+  const std::vector<long> v =
+      Cardinals(impl_->display, DefaultRootWindow(impl_->display), "_NET_WORKAREA", 4);
+  if (v.empty()) return std::nullopt;
+  return Area{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+              static_cast<int>(v[3])};
+}
+
+std::optional<Frame> XServer::FrameOf(XWindow window) const {
+  XSync(impl_->display, False);
+  const std::vector<long> v = Cardinals(impl_->display, window, "_NET_FRAME_EXTENTS", 4);
+  if (v.empty()) return std::nullopt;
+  return Frame{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+               static_cast<int>(v[3])};
+}
+
+std::pair<int, int> XServer::ScreenSize() const {
+  const int screen = DefaultScreen(impl_->display);
+  return {DisplayWidth(impl_->display, screen), DisplayHeight(impl_->display, screen)};
+}
+
+namespace {
+
+constexpr auto kDropDeadline = std::chrono::seconds(10);
 
 // "file:///..." with every byte outside the unreserved set %-escaped.
 std::string FileUri(const std::string& path) {
@@ -320,82 +382,198 @@ bool XServer::DropFile(XWindow window, const std::string& path) const {
   return source.WaitFor("XdndFinished", uris, end);
 }
 
-struct FullscreenWindowManager::Impl {
-  Display* display = nullptr;
-  std::pair<int, int> screen{0, 0};
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  std::map<Window, XWindowAttributes> before;  // the thread's own
+namespace {
 
-  void Run() {
-    const Atom state = Intern(display, "_NET_WM_STATE");
-    const Atom fullscreen = Intern(display, "_NET_WM_STATE_FULLSCREEN");
-    while (!stop.load()) {
-      while (XPending(display)) {
-        XEvent e;
-        XNextEvent(display, &e);
-        if (e.type != ClientMessage || e.xclient.message_type != state) continue;
-        if (static_cast<Atom>(e.xclient.data.l[1]) != fullscreen &&
-            static_cast<Atom>(e.xclient.data.l[2]) != fullscreen)
-          continue;
-        const long action = e.xclient.data.l[0];  // 0 remove, 1 add, 2 toggle
-        const Window window = e.xclient.window;
-        const bool on = action == 1 || (action == 2 && before.count(window) == 0);
-        if (on)
-          Enter(window, state, fullscreen);
-        else
-          Leave(window, state);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Openbox as a plain desktop's window manager: one desktop, new windows
+// focused, and the top strip kept free as a panel would keep it.
+std::string OpenboxConfig() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+         "  <margins><top>" +
+         std::to_string(Desktop::kPanelHeight) +
+         "</top><bottom>0</bottom><left>0</left><right>0</right></margins>\n"
+         "  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
+         "  <placement><policy>Smart</policy></placement>\n"
+         "  <desktops><number>1</number></desktops>\n"
+         "</openbox_config>\n";
+}
+
+// Starts args[0] from PATH with its output on /dev/null and the
+// descriptor closeInChild closed in it (-1: none); -1 with *error when it
+// cannot start. It is sent SIGTERM when the test's process ends, however
+// it ends (a crash, a timeout), so no server outlives its test.
+pid_t Spawn(const std::vector<std::string>& args, int closeInChild, std::string* error) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int report[2];  // the child's errno when exec fails; closed by exec
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    *error = std::string("no pipe: ") + std::strerror(errno);
+    return -1;
+  }
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);  // the test ended before the line above
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+      if (null > 2) close(null);
     }
+    if (closeInChild >= 0) close(closeInChild);
+    execvp(argv[0], argv.data());
+    const int failed = errno;
+    if (write(report[1], &failed, sizeof failed) < 0) _exit(127);
+    _exit(127);
   }
-
-  void Enter(Window window, Atom state, Atom fullscreen) {
-    XWindowAttributes attributes;
-    if (before.count(window) || !XGetWindowAttributes(display, window, &attributes)) return;
-    before[window] = attributes;
-    const int screen = DefaultScreen(display);
-    XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
-                      static_cast<unsigned>(DisplayHeight(display, screen)));
-    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&fullscreen), 1);
-    XFlush(display);
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    *error = std::string("cannot fork: ") + std::strerror(errno);
+    return -1;
   }
+  int failed = 0;
+  ssize_t got;
+  do got = read(report[0], &failed, sizeof failed);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got != static_cast<ssize_t>(sizeof failed)) return pid;  // exec closed the pipe
+  waitpid(pid, nullptr, 0);
+  *error = args[0] + " cannot start (" + std::strerror(failed) +
+           (failed == ENOENT ? "; scripts/deps installs it)" : ")");
+  return -1;
+}
 
-  void Leave(Window window, Atom state) {
-    const auto it = before.find(window);
-    if (it == before.end()) return;
-    XMoveResizeWindow(display, window, it->second.x, it->second.y,
-                      static_cast<unsigned>(it->second.width),
-                      static_cast<unsigned>(it->second.height));
-    XDeleteProperty(display, window, state);
-    XFlush(display);
-    before.erase(it);
+void Stop(pid_t* pid) {
+  if (*pid <= 0) return;
+  kill(*pid, SIGTERM);
+  waitpid(*pid, nullptr, 0);
+  *pid = -1;
+}
+
+bool Exited(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
+
+// The display number Xvfb writes to `fd` once it listens; "" after the
+// deadline or when it ends first.
+std::string ReadDisplayNumber(int fd, pid_t server, Clock::time_point end) {
+  std::string number;
+  while (Clock::now() < end && !Exited(server)) {
+    pollfd in{fd, POLLIN, 0};
+    if (poll(&in, 1, 100) <= 0) continue;
+    char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n <= 0) break;
+    if (c == '\n') return number;
+    number += c;
+  }
+  return "";
+}
+
+// Whether the window manager has taken the screen: its check window and
+// the work area are on the root window.
+bool ManagerReady(Display* display) {
+  for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const bool set =
+        XGetWindowProperty(display, DefaultRootWindow(display), Intern(display, name), 0, 16,
+                           False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count > 0;
+    if (data) XFree(data);
+    if (!set) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct Desktop::Impl {
+  pid_t server = -1;
+  pid_t manager = -1;
+  std::string config;
+  std::string whyNot;
+  bool running = false;
+  std::optional<std::string> displayBefore;
+
+  void Start(int width, int height) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+      whyNot = std::string("no pipe: ") + std::strerror(errno);
+      return;
+    }
+    fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                    std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
+                    "tcp", "-noreset"},
+                   pipeFds[0], &whyNot);
+    close(pipeFds[1]);
+    const std::string number = server > 0 ? ReadDisplayNumber(pipeFds[0], server, end) : "";
+    close(pipeFds[0]);
+    if (server <= 0) return;
+    if (number.empty()) {
+      whyNot = "Xvfb did not start";
+      return;
+    }
+    if (const char* before = std::getenv("DISPLAY")) displayBefore = before;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+
+    char name[] = "/tmp/zoetra-openbox-XXXXXX.xml";
+    const int fd = mkstemps(name, 4);
+    if (fd < 0) {
+      whyNot = std::string("no openbox configuration file: ") + std::strerror(errno);
+      return;
+    }
+    config = name;
+    const std::string text = OpenboxConfig();
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!written) {
+      whyNot = "the openbox configuration file could not be written";
+      return;
+    }
+    manager = Spawn({"openbox", "--sm-disable", "--config-file", config}, -1, &whyNot);
+    if (manager <= 0) return;
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+      whyNot = "cannot connect to the new X server :" + number;
+      return;
+    }
+    while (!(running = ManagerReady(display)) && Clock::now() < end && !Exited(manager))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XCloseDisplay(display);
+    if (!running) whyNot = "openbox did not take the screen of :" + number;
+    // Read at its start: a test killed later leaves no file behind.
+    unlink(config.c_str());
+    config.clear();
   }
 };
 
-FullscreenWindowManager::FullscreenWindowManager() : impl_(std::make_unique<Impl>()) {
-  impl_->display = XOpenDisplay(nullptr);
-  if (!impl_->display) return;
-  // What a window sends to ask for fullscreen goes to the root window, to
-  // whoever listens there for changes of its children.
-  XSelectInput(impl_->display, DefaultRootWindow(impl_->display), SubstructureNotifyMask);
-  XSync(impl_->display, False);
-  const int screen = DefaultScreen(impl_->display);
-  impl_->screen = {DisplayWidth(impl_->display, screen), DisplayHeight(impl_->display, screen)};
-  impl_->thread = std::thread([this] { impl_->Run(); });
+Desktop::Desktop(int width, int height) : impl_(std::make_unique<Impl>()) {
+  impl_->Start(width, height);
 }
 
-FullscreenWindowManager::~FullscreenWindowManager() {
-  impl_->stop.store(true);
-  if (impl_->thread.joinable()) impl_->thread.join();
-  if (impl_->display) XCloseDisplay(impl_->display);
+Desktop::~Desktop() {
+  Stop(&impl_->manager);
+  Stop(&impl_->server);
+  if (!impl_->config.empty()) unlink(impl_->config.c_str());
+  if (impl_->displayBefore)
+    setenv("DISPLAY", impl_->displayBefore->c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
-bool FullscreenWindowManager::Running() const { return impl_->display != nullptr; }
+bool Desktop::Running() const { return impl_->running; }
 
-std::pair<int, int> FullscreenWindowManager::ScreenSize() const { return impl_->screen; }
+const std::string& Desktop::WhyNot() const { return impl_->whyNot; }
 
 }  // namespace windowtest
+
 
 #endif  // ZOETRA_HAVE_SDL

@@ -28,23 +28,42 @@ using XWindow = unsigned long;  // an X11 window id; 0 is none
 // The X11 window behind an SDL window; 0 when it has none.
 XWindow X11WindowOf(SDL_Window* window);
 
-// The part of a window manager that fullscreen needs, on a connection of
-// its own, for an X server that runs none (Xvfb): a window that asks for
-// _NET_WM_STATE_FULLSCREEN is made to cover the screen, and is given back
-// the size it had when it asks to leave. Runs on a thread of its own
-// while it lives.
-class FullscreenWindowManager {
+// A desktop of the test's own: an X server (Xvfb) of width x height with a
+// window manager on it (openbox), which frames windows, carries out
+// fullscreen and keeps a work area: the screen less a strip of
+// kPanelHeight rows at the top, as a panel would take. $DISPLAY names it
+// while it lives; both programs are stopped when it goes.
+class Desktop {
  public:
-  FullscreenWindowManager();
-  ~FullscreenWindowManager();
-  FullscreenWindowManager(const FullscreenWindowManager&) = delete;
-  FullscreenWindowManager& operator=(const FullscreenWindowManager&) = delete;
+  static constexpr int kPanelHeight = 30;
+  Desktop(int width, int height);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+  // Whether both run and the window manager has taken the screen; if not,
+  // WhyNot says why in one line.
   bool Running() const;
-  std::pair<int, int> ScreenSize() const;
+  const std::string& WhyNot() const;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// A rectangle on the screen.
+struct Area {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The window manager's frame around a window: rows and columns on each side.
+struct Frame {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
 };
 
 class XServer {
@@ -76,6 +95,13 @@ class XServer {
   void Focus(XWindow window) const;
   // The window's size as the server holds it; 0 x 0 when it has none.
   std::pair<int, int> Size(XWindow window) const;
+  // The window's top left on the screen.
+  std::pair<int, int> Position(XWindow window) const;
+  // The window manager's _NET_WORKAREA, and the frame it puts around the
+  // window (_NET_FRAME_EXTENTS); nullopt while it has said none.
+  std::optional<Area> WorkArea() const;
+  std::optional<Frame> FrameOf(XWindow window) const;
+  std::pair<int, int> ScreenSize() const;
   // Drops the file on the window as a file manager would (the XDND
   // protocol, version 5, offering text/uri-list): true once the window
   // has taken the drop and said it is finished, false after the deadline.

@@ -61,6 +61,10 @@ int KeyCode(SDL_Keycode key) {
       return VK_OEM_PERIOD;
     case SDLK_COMMA:
       return VK_OEM_COMMA;
+    case SDLK_LEFTBRACKET:
+      return VK_OEM_4;
+    case SDLK_RIGHTBRACKET:
+      return VK_OEM_6;
     default:
       return 0;
   }
@@ -175,6 +179,43 @@ class SdlDisplay final : public DisplayBackend {
     SDL_Window* window = WindowOf(top);
     return window &&
            SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  }
+
+  bool WorkArea(HWND top, TRect* area) override {
+    SDL_Window* window = WindowOf(top);
+    const int display = window ? SDL_GetWindowDisplayIndex(window) : -1;
+    SDL_Rect usable;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return false;
+    int frameTop = 0, frameLeft = 0, frameBottom = 0, frameRight = 0;
+    if (SDL_GetWindowBordersSize(window, &frameTop, &frameLeft, &frameBottom, &frameRight) != 0)
+      frameTop = frameLeft = frameBottom = frameRight = 0;  // not known (yet)
+    *area = TRect{usable.x + frameLeft, usable.y + frameTop, usable.x + usable.w - frameRight,
+                  usable.y + usable.h - frameBottom};
+    return area->Width() > 0 && area->Height() > 0;
+  }
+
+  bool ScreenRect(HWND top, TRect* rect) override {
+    SDL_Window* window = WindowOf(top);
+    if (!window) return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    *rect = TRect{x, y, x + w, y + h};
+    return true;
+  }
+
+  bool MoveOnScreen(HWND top, int x, int y) override {
+    SDL_Window* window = WindowOf(top);
+    if (!window) return false;
+    SDL_SetWindowPosition(window, x, y);
+    return true;
+  }
+
+  // SDL counts a press as a second click within its hint's time, or else
+  // 500 ms (its own default on X11 and Wayland).
+  int DoubleClickTime() const override {
+    const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+    return HasValue(hint) ? std::max(std::atoi(hint), 0) : 500;
   }
 
   // Copies the framebuffer onto the window's surface and hands it to the

@@ -42,6 +42,10 @@
 //  - ShowMessageBox: SDL_ShowSimpleMessageBox.
 //  - SetWindowFullscreen: SDL's fullscreen at the desktop's resolution,
 //    which the window manager carries out; the size comes back as a resize.
+//  - GetWorkArea: SDL's usable bounds of the window's display less the
+//    window's frame (SDL_GetWindowBordersSize, when the window manager
+//    tells it); GetWindowScreenRect and MoveWindowOnScreen: SDL's window
+//    position; GetDoubleClickTime: the time SDL counts clicks by.
 // SDL's own signal handlers are switched off: Ctrl-C is the host's to handle.
 #pragma once
 
@@ -65,8 +69,11 @@ constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_OEM_COMMA = 0xBC;
 constexpr int VK_OEM_PERIOD = 0xBE;
+constexpr int VK_OEM_4 = 0xDB;  // [
+constexpr int VK_OEM_6 = 0xDD;  // ]
 constexpr int VK_A = 'A';
 constexpr int VK_F = 'F';
+constexpr int VK_P = 'P';
 constexpr int VK_Q = 'Q';
 constexpr int VK_S = 'S';
 
