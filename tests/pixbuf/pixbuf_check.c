@@ -16,6 +16,10 @@
  *   pixbuf_check damaged FILE...     each gives a GError or frames
  *   pixbuf_check sniffed FILE        FILE (no extension) is found to be FLIC
  *       by its contents, through the shared MIME database
+ *   pixbuf_check picture PNG FLIC REF N [SIZE]
+ *       PNG (a thumbnail of FLIC) is frame N of REF, as it is or scaled as
+ *       gdk-pixbuf scales; SIZE: its longer side is SIZE, the other in
+ *       proportion
  *
  * Any warning or critical message of GLib or gdk-pixbuf (a loader that
  * fails without an error, a NULL pixbuf) ends the program. It ends with
@@ -559,6 +563,49 @@ static int run_sniffed(const char* file) {
   return 0;
 }
 
+/* A picture made from frame n of the FLIC file flic (a thumbnail): the
+ * reference's frame n itself, or that frame scaled to the picture's size as
+ * gdk-pixbuf's loader scales (bilinear); fit > 0: the size that fits a
+ * square of that side. */
+static int run_picture(const char* file, const char* flic, const char* ref, int n, int fit) {
+  GError* error = NULL;
+  GdkPixbuf* picture = gdk_pixbuf_new_from_file(file, &error);
+  check(picture != NULL, "%s: %s", file, error != NULL ? error->message : "no picture");
+  g_clear_error(&error);
+  if (picture == NULL) return 1;
+  /* The reference's size: the FLIC header's, at offsets 8 and 10. */
+  int width = 0, height = 0;
+  gchar* header = NULL;
+  gsize header_size = 0;
+  if (g_file_get_contents(flic, &header, &header_size, NULL) && header_size >= 12) {
+    width = GUINT16_FROM_LE(*(const guint16*)(header + 8));
+    height = GUINT16_FROM_LE(*(const guint16*)(header + 10));
+  }
+  g_free(header);
+  guchar* rgb = reference_rgb(ref, n, width, height);
+  check(rgb != NULL, "%s: no reference frame %d of %d x %d in %s", file, n, width, height, ref);
+  if (rgb != NULL) {
+    GdkPixbuf* frame = gdk_pixbuf_new_from_data(rgb, GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3,
+                                                NULL, NULL);
+    const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
+    if (fit > 0) {
+      /* Its longer side fit, the other in proportion, rounded. */
+      const int want_w = width >= height ? fit : (int)(0.5 + (double)width * fit / height);
+      const int want_h = width >= height ? (int)(0.5 + (double)height * fit / width) : fit;
+      check(w == want_w && h == want_h, "%s: %d x %d, want %d x %d", file, w, h, want_w, want_h);
+    }
+    GdkPixbuf* want = w == width && h == height ? g_object_ref(frame)
+                                                : gdk_pixbuf_scale_simple(frame, w, h, GDK_INTERP_BILINEAR);
+    check(same_pixbufs(picture, want), "%s (%d x %d) is not frame %d of %d x %d%s", file, w, h, n, width,
+          height, w == width && h == height ? "" : ", scaled");
+    g_object_unref(want);
+    g_object_unref(frame);
+  }
+  g_free(rgb);
+  g_object_unref(picture);
+  return 0;
+}
+
 static int finish(void) {
   printf("pixbuf_check: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
@@ -579,10 +626,12 @@ int main(int argc, char** argv) {
     run_damaged(argc - 2, argv + 2);
   } else if (strcmp(mode, "sniffed") == 0 && argc == 3) {
     run_sniffed(argv[2]);
+  } else if (strcmp(mode, "picture") == 0 && (argc == 6 || argc == 7)) {
+    run_picture(argv[2], argv[3], argv[4], atoi(argv[5]), argc == 7 ? atoi(argv[6]) : 0);
   } else {
     fprintf(stderr,
             "usage: pixbuf_check format | frames FILE REF MS [N] | loop FILE N | refused FILE ERROR |\n"
-            "       damaged FILE... | sniffed FILE\n");
+            "       damaged FILE... | sniffed FILE |\n       picture PNG FLIC REF N [SIZE]\n");
     return 2;
   }
   return finish();
