@@ -21,7 +21,6 @@
 #include "desktop/pixbuf/FlicPixbuf.h"
 
 namespace zoetra::pixbuf {
-namespace {
 
 struct AnimationState {
   Bytes bytes;
@@ -38,11 +37,13 @@ struct AnimationState {
   }
 };
 
-}  // namespace
+struct IterState;
+
 }  // namespace zoetra::pixbuf
 
 using zoetra::pixbuf::AnimationState;
 using zoetra::pixbuf::FrameWalk;
+using zoetra::pixbuf::IterState;
 
 extern "C" {
 
@@ -57,7 +58,7 @@ typedef struct {
 
 typedef struct {
   GdkPixbufAnimationIter parent_instance;
-  struct IterState* state;
+  IterState* state;
 } ZoetraFlicIter;
 
 typedef struct {
@@ -89,7 +90,7 @@ int Frames(ZoetraFlicAnimation* animation) {
 
 }  // namespace
 
-struct IterState {
+struct zoetra::pixbuf::IterState {
   ZoetraFlicAnimation* animation = nullptr;  // a reference
   std::unique_ptr<FrameWalk> walk;           // made at the first move
   bool stuck = false;                        // no memory for a walk: frame 1 for ever
@@ -137,7 +138,13 @@ GdkPixbufAnimationIter* GetIter(GdkPixbufAnimation* animation, const GTimeVal* s
   auto* iter = static_cast<ZoetraFlicIter*>(g_object_new(zoetra_flic_iter_get_type(), nullptr));
   IterState& s = *iter->state;
   s.animation = AsFlic(g_object_ref(animation));
-  s.start = s.now = Milliseconds(*start_time);
+  GTimeVal start;
+  if (start_time != nullptr) {
+    start = *start_time;
+  } else {
+    g_get_current_time(&start);
+  }
+  s.start = s.now = Milliseconds(start);
   return GDK_PIXBUF_ANIMATION_ITER(iter);
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
@@ -242,7 +249,10 @@ static void zoetra_flic_iter_class_init(ZoetraFlicIterClass* klass) {
 }
 
 static void zoetra_flic_iter_init(ZoetraFlicIter* iter) {
-  iter->state = new IterState;
+  // As GLib does when a small allocation fails: no exception crosses its
+  // frames.
+  iter->state = new (std::nothrow) IterState;
+  if (iter->state == nullptr) g_error("zoetra: no memory for an animation iterator");
 }
 
 }  // extern "C"
