@@ -138,11 +138,14 @@ zoetra::flic::FlicReport CheckFile(const platform::TFileBlock& block,
 // then names. A command that decodes calls Frame after every frame.
 class DamageWatch {
  public:
-  DamageWatch(const CommandSpec& cmd, const FlicFile& file) : cmd_(cmd), file_(file) {}
+  // `said`: the file's damage was said already.
+  DamageWatch(const CommandSpec& cmd, const FlicFile& file, bool said = false)
+      : cmd_(cmd), file_(file), said_(said) {}
   // Says what the walk of the records found; true when it said something.
   bool Start();
-  void Frame(const zoetra::flic::FlicFrameInfo& info) {
-    if (info.damaged && !said_) Say();
+  void Frame(const zoetra::flic::FlicFrameInfo& info) { Frame(info.damaged); }
+  void Frame(bool damaged) {
+    if (damaged && !said_) Say();
   }
   bool Said() const { return said_; }
 
@@ -150,7 +153,7 @@ class DamageWatch {
   void Say();
   const CommandSpec& cmd_;
   const FlicFile& file_;
-  bool said_ = false;
+  bool said_;
 };
 // The commands that show frames refuse a damaged file with its first
 // damage; false after Fail.

@@ -155,16 +155,20 @@ PlaySession::PlaySession(const CommandSpec& cmd, TZoetra& player, const PlayOpti
 
 std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOptions& options,
                                            const std::string& path) {
-  const std::optional<FlicFile> file = LoadFlic(cmd, path, zoetra::flic::FlicCheckDepth::Packets);
-  if (!file) return std::nullopt;
+  // The records only: play starts at the cost of its first frame, and the
+  // damage inside chunks is said when play meets it (Shown).
+  std::optional<FlicFile> read = LoadFlic(cmd, path, zoetra::flic::FlicCheckDepth::Records);
+  if (!read) return std::nullopt;
+  auto file = std::make_shared<const FlicFile>(std::move(*read));
   const zoetra::flic::FlicReport& report = file->report;
   if (options.frames > report.frames) {
     Fail(cmd, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
                    std::to_string(report.frames) + " frames");
     return std::nullopt;
   }
-  WarnIfDamaged(cmd, *file);
-  return PlayFile{file->path, file->source, file->copy, report.width, report.height, report.frames};
+  // Damage of the records is said at once, as the first damage info lists.
+  DamageWatch(cmd, *file).Start();
+  return PlayFile{file->path, file->source, file, report.width, report.height, report.frames};
 }
 
 bool PlaySession::CheckSound(const CommandSpec& cmd, const PlayOptions& options) {
@@ -203,7 +207,11 @@ void PlaySession::SetUpSound(const std::string& path) {
 }
 
 bool PlaySession::Open(const PlayFile& file) {
+  damage_.reset();
+  file_ = file.file;
+  damage_.emplace(cmd_, *file_, /*said=*/file_->report.Damaged());  // by Check
   if (!OpenInPlayer(cmd_, player_, file.source) || !CheckPictureHeld(cmd_, player_)) return false;
+  Shown();  // frame 1
   player_.SetPlayLoops(static_cast<std::int32_t>(options_.loops));
   player_.SetPlayFrames(static_cast<std::int32_t>(options_.frames));
   if (options_.speed >= 0)
@@ -213,6 +221,10 @@ bool PlaySession::Open(const PlayFile& file) {
   if (soundHeard_) player_.SetSound(options_.sound);
   player_.SetCallbackWindow(messages_.Handle());
   return true;
+}
+
+void PlaySession::Shown() {
+  if (damage_ && player_.GetFrameDamaged()) damage_->Frame(true);
 }
 
 bool PlaySession::Play() {

@@ -87,7 +87,9 @@ struct PlayOptions {
 struct PlayFile {
   std::string path;
   std::string source;  // what the control opens (FlicFile::source)
-  std::shared_ptr<const void> copy;
+  // The file as read and walked: its records' damage is said before play,
+  // what lies in its chunks when play first meets it.
+  std::shared_ptr<const FlicFile> file;
   int width = 0;
   int height = 0;
   int frames = 0;
@@ -137,6 +139,9 @@ class PlaySession {
   // Reads the control's messages: true when a play ended by itself since
   // the last call.
   bool Ended();
+  // A frame is shown (from the control's OnPaint): the first that met
+  // damage the records walk did not see says it, in one warning line.
+  void Shown();
 
  private:
   const CommandSpec& cmd_;
@@ -145,6 +150,8 @@ class PlaySession {
   bool soundHeard_ = false;
   MessageWindow messages_;
   int stopsAsked_ = 0;
+  std::shared_ptr<const FlicFile> file_;
+  std::optional<DamageWatch> damage_;
 };
 
 }  // namespace zoetra::app

@@ -682,6 +682,7 @@ class PlayerWindow {
   }
 
   void PaintOverlay() {
+    session_.Shown();
     if (player_.GetStatus() == ZoetraStatus::Playing && !ownPaint_) lastFrameAt_ = Clock::now();
     if (!overlayShown_) return;
     DrawOverlay(*player_.Canvas(), player_.Width(), player_.Height(), ShownState());

@@ -73,7 +73,10 @@ int PlayHeadless(const CommandSpec& cmd, const PlayOptions& options) {
   if (!session.Open(*file)) return kExitError;
 
   FrameLog log(player);
-  player.OnPaint = [&log](platform::TObject*) { log.Painted(); };
+  player.OnPaint = [&log, &session](platform::TObject*) {
+    session.Shown();
+    log.Painted();
+  };
   InterruptGuard interrupt;
   const bool playing = session.Play();
   while (playing) {

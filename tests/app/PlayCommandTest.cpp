@@ -152,6 +152,33 @@ TEST(PlayCommand, PlaysADamagedFileAfterOneWarningInTheWordsOfInfo) {
   }
 }
 
+// Damage inside a later frame's chunk, which the walk of the records does
+// not see: play starts without reading every packet and says it when it
+// meets it, once, in the words of info; a play that ends before it says
+// nothing.
+TEST(PlayCommand, SaysDamageInsideAFrameWhenPlayMeetsIt) {
+  zoetra::flic::FlicWriter writer(8, 4);
+  const zoetra::flic::Image one = testsupport::Pattern(8, 4, 1), two = testsupport::Pattern(8, 4, 2);
+  writer.AddImageFrame(one);
+  writer.AddImageFrame(two);
+  zoetra::flic::Chunk delta = zoetra::flic::Chunk::DeltaFlcFrom(two, one);
+  delta.data[0] = 200;  // lines of packets the chunk does not hold
+  writer.AddFrame({delta});
+  writer.AddRingFrame();
+  const testsupport::TempFile file(writer.Build());
+  const std::string firstDamage = FirstDamageOfInfo(file.path());
+  ASSERT_NE(firstDamage.find("frame 3"), std::string::npos) << firstDamage;
+
+  const RunResult met = RunZoetra({"play", "--headless", file.path(), "--loops", "2", "--speed", "0"});
+  EXPECT_EQ(met.exitCode, 0) << met.err;
+  ASSERT_EQ(Lines(met.err).size(), 1u) << met.err;
+  EXPECT_NE(met.err.find(firstDamage), std::string::npos) << met.err;
+
+  const RunResult before = RunZoetra({"play", "--headless", file.path(), "--frames", "2", "--speed", "0"});
+  EXPECT_EQ(before.exitCode, 0) << before.err;
+  EXPECT_EQ(before.err, "");
+}
+
 TEST(PlayCommand, RefusesWhatWillNotPlayInOneLineNamingIt) {
   const testsupport::TempFile three(ThreeFrames());
   const testsupport::TempFile junk(zoetra::flic::Bytes(300, 'x'));
