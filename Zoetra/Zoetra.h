@@ -180,6 +180,9 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   // while it is open makes GetFileSize() the bytes left, once a frame has
   // met the cut (ErrorCode 772; a play under way ends there).
   const std::uint8_t* FileData() const { return Flic.Buffer.bytes.get(); }
+  // The same as the block that holds them, for readers that must guard
+  // their reads of a mapped file (platform::GuardedRead).
+  const platform::TFileBlock& GetFileBlock() const { return Flic.Buffer; }
   std::int32_t GetFileSize() const { return Flic.Decoder ? Flic.Decoder->FileSize() : 0; }
   std::int32_t GetFlicSize() const { return Flic.Header.size; }
   std::uint16_t GetFlicMagic() const { return Flic.Header.magic; }

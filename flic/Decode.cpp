@@ -334,16 +334,53 @@ void FlicDecoder::SetPlace(const Place& place) {
   last_ = place.last;
 }
 
+namespace {
+
+// A picture of width x height held in image (an empty one for a view that
+// holds nothing).
+bool Holds(const Image& image, const PictureView& picture) {
+  if (!picture.Holds()) return image.pixels.empty();
+  if (image.width != picture.width || image.height != picture.height) return false;
+  const std::size_t width = static_cast<std::size_t>(picture.width);
+  for (std::int32_t y = 0; y < picture.height; ++y) {
+    if (std::memcmp(image.pixels.data() + static_cast<std::size_t>(y) * width, picture.Line(y),
+                    width) != 0)
+      return false;
+  }
+  return true;
+}
+
+void Keep(Image& image, const PictureView& picture) {
+  if (!picture.Holds()) {
+    image = {};
+    return;
+  }
+  if (image.width != picture.width || image.height != picture.height)
+    image = Image(picture.width, picture.height);
+  const std::size_t width = static_cast<std::size_t>(picture.width);
+  for (std::int32_t y = 0; y < picture.height; ++y)
+    std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * width, picture.Line(y), width);
+}
+
+}  // namespace
+
 void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const Image& picture,
+                          const Palette& colours) {
+  // Read only: the view's pixels are not written.
+  Image& image = const_cast<Image&>(picture);
+  Saw(frame, info, image.View(), colours);
+}
+
+void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const PictureView& picture,
                           const Palette& colours) {
   if (period_ > 0) return;
   if (frame == 1) {
-    first_ = picture;
+    Keep(first_, picture);
     firstColours_ = colours;
   }
   if (!info.wraps) return;
-  const bool backToFirst = frame > 1 && picture == first_ && colours == firstColours_;
-  if (backToFirst || (lastWrap_ > 0 && picture == picture_ && colours == colours_)) {
+  const bool backToFirst = frame > 1 && colours == firstColours_ && Holds(first_, picture);
+  if (backToFirst || (lastWrap_ > 0 && colours == colours_ && Holds(picture_, picture))) {
     from_ = frame;
     period_ = backToFirst ? frame - 1 : frame - lastWrap_;
     picture_ = {};
@@ -351,7 +388,7 @@ void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const Image& pic
     return;
   }
   lastWrap_ = frame;
-  picture_ = picture;
+  Keep(picture_, picture);
   colours_ = colours;
 }
 

@@ -233,6 +233,8 @@ class ZOETRA_FLIC_API FlicRepeatWatch {
   // After frame `frame` (1 for frame 1, counting up by one) was decoded
   // into picture, with colours, as info says.
   void Saw(int frame, const FlicFrameInfo& info, const Image& picture, const Palette& colours);
+  void Saw(int frame, const FlicFrameInfo& info, const PictureView& picture,
+           const Palette& colours);
   // Once known: frames after From() repeat those Period() before them,
   // and frame n is frame Earlier(n), at most From().
   bool Repeats() const { return period_ > 0; }

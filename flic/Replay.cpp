@@ -63,12 +63,12 @@ const FlicFrameInfo& FlicReplay::DecodeFrame(FlicDecoder& decoder, const Picture
   if (!SameView(picture, view_)) {
     Forget();
     view_ = picture;
-    // Watching and keeping copy the picture up to three times: not of a
-    // picture that large.
+    // Watching and keeping hold two copies of the picture: not of one
+    // that large.
     const std::size_t bytes = picture.Holds() ? static_cast<std::size_t>(picture.width) *
                                                     static_cast<std::size_t>(picture.height)
                                               : 0;
-    if (bytes > budget_ / 4) Switch(State::Off);
+    if (bytes > largestPicture_) Switch(State::Off);
   }
   if (decoder.AtFirstFrame()) {
     // Rewound: what was kept holds again only once the picture is back to
@@ -126,15 +126,14 @@ void FlicReplay::Watch(const FlicFrameInfo& info, const PictureView& picture,
     Switch(State::Off);
     return;
   }
-  Image now = CopyOf(picture);
-  watch_.Saw(static_cast<int>(frame_), info, now, colours);
+  watch_.Saw(static_cast<int>(frame_), info, picture, colours);
   if (!watch_.Repeats()) return;
   from_ = frame_;
   period_ = watch_.Period();
   startColours_ = colours;
-  last_ = now;
-  start_ = std::move(now);
   watch_ = {};
+  start_ = CopyOf(picture);
+  last_ = start_;
   state_ = State::Keeping;
 }
 

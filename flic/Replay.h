@@ -18,9 +18,9 @@ namespace zoetra::flic {
 // of the round before, it decodes one more round, keeping of each frame the
 // box of pixels it changed, its colours when they changed and where the
 // walk stood after it; from then on a frame costs the pixels of its box.
-// What one round keeps is held to a budget, and the picture to a quarter
-// of it (it is copied up to three times); a file whose round or picture
-// does not fit is decoded every frame, as without a replay.
+// What one round keeps is held to a budget, besides two copies of the
+// picture at most, and the picture to a size; a file whose round or
+// picture does not fit is decoded every frame, as without a replay.
 //
 // Frames are counted from frame 1: a caller may decode frame 1 itself (a
 // step at a time) and give the replay every frame after it. The picture is
@@ -29,10 +29,14 @@ namespace zoetra::flic {
 // colours against what it kept before it puts a frame back again.
 class ZOETRA_FLIC_API FlicReplay {
  public:
-  // What one round may keep, in bytes, besides the copies of the picture.
-  static constexpr std::size_t kDefaultBudget = std::size_t{64} << 20;
+  // What one round may keep, in bytes, besides the copies of the picture,
+  // and the largest picture (width x height bytes) it watches.
+  static constexpr std::size_t kDefaultBudget = std::size_t{8} << 20;
+  static constexpr std::size_t kLargestPicture = std::size_t{32} << 20;
 
-  explicit FlicReplay(std::size_t budget = kDefaultBudget) : budget_(budget) {}
+  explicit FlicReplay(std::size_t budget = kDefaultBudget,
+                      std::size_t largestPicture = kLargestPicture)
+      : budget_(budget), largestPicture_(largestPicture) {}
 
   // The next frame into picture, as decoder.DecodeFrame(picture) makes it.
   const FlicFrameInfo& DecodeFrame(FlicDecoder& decoder, const PictureView& picture);
@@ -73,6 +77,7 @@ class ZOETRA_FLIC_API FlicReplay {
   void Switch(State state);
 
   std::size_t budget_;
+  std::size_t largestPicture_;
   State state_ = State::Watching;
   std::int64_t frame_ = 0;  // the frame decoded last: 1 for frame 1
   PictureView view_;        // the picture given to the first call after Forget

@@ -140,7 +140,12 @@ class DamageWatch {
  public:
   // `said`: the file's damage was said already.
   DamageWatch(const CommandSpec& cmd, const FlicFile& file, bool said = false)
-      : cmd_(cmd), file_(file), said_(said) {}
+      : cmd_(cmd), path_(file.path), block_(file.block), records_(&file.report), said_(said) {}
+  // Over bytes another reader holds (the control's), the records already
+  // walked.
+  DamageWatch(const CommandSpec& cmd, std::string path, const platform::TFileBlock& block,
+              bool said)
+      : cmd_(cmd), path_(std::move(path)), block_(block), said_(said) {}
   // Says what the walk of the records found; true when it said something.
   bool Start();
   void Frame(const zoetra::flic::FlicFrameInfo& info) { Frame(info.damaged); }
@@ -152,7 +157,9 @@ class DamageWatch {
  private:
   void Say();
   const CommandSpec& cmd_;
-  const FlicFile& file_;
+  std::string path_;
+  const platform::TFileBlock& block_;
+  const zoetra::flic::FlicReport* records_ = nullptr;
   bool said_;
 };
 // The commands that show frames refuse a damaged file with its first

@@ -157,9 +157,10 @@ std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOpt
                                            const std::string& path) {
   // The records only: play starts at the cost of its first frame, and the
   // damage inside chunks is said when play meets it (Shown).
-  std::optional<FlicFile> read = LoadFlic(cmd, path, zoetra::flic::FlicCheckDepth::Records);
-  if (!read) return std::nullopt;
-  auto file = std::make_shared<const FlicFile>(std::move(*read));
+  // The bytes are let go after the walk: the control reads them again,
+  // and the damage said later is looked for in the control's.
+  const std::optional<FlicFile> file = LoadFlic(cmd, path, zoetra::flic::FlicCheckDepth::Records);
+  if (!file) return std::nullopt;
   const zoetra::flic::FlicReport& report = file->report;
   if (options.frames > report.frames) {
     Fail(cmd, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
@@ -167,8 +168,9 @@ std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOpt
     return std::nullopt;
   }
   // Damage of the records is said at once, as the first damage info lists.
-  DamageWatch(cmd, *file).Start();
-  return PlayFile{file->path, file->source, file, report.width, report.height, report.frames};
+  const bool said = DamageWatch(cmd, *file).Start();
+  return PlayFile{file->path, file->source, file->copy, said, report.width, report.height,
+                  report.frames};
 }
 
 bool PlaySession::CheckSound(const CommandSpec& cmd, const PlayOptions& options) {
@@ -208,9 +210,8 @@ void PlaySession::SetUpSound(const std::string& path) {
 
 bool PlaySession::Open(const PlayFile& file) {
   damage_.reset();
-  file_ = file.file;
-  damage_.emplace(cmd_, *file_, /*said=*/file_->report.Damaged());  // by Check
   if (!OpenInPlayer(cmd_, player_, file.source) || !CheckPictureHeld(cmd_, player_)) return false;
+  damage_.emplace(cmd_, file.path, player_.GetFileBlock(), file.damageSaid);
   Shown();  // frame 1
   player_.SetPlayLoops(static_cast<std::int32_t>(options_.loops));
   player_.SetPlayFrames(static_cast<std::int32_t>(options_.frames));

@@ -87,9 +87,9 @@ struct PlayOptions {
 struct PlayFile {
   std::string path;
   std::string source;  // what the control opens (FlicFile::source)
-  // The file as read and walked: its records' damage is said before play,
-  // what lies in its chunks when play first meets it.
-  std::shared_ptr<const FlicFile> file;
+  std::shared_ptr<const void> copy;
+  // The walk of the records found damage, and said it.
+  bool damageSaid = false;
   int width = 0;
   int height = 0;
   int frames = 0;
@@ -150,7 +150,6 @@ class PlaySession {
   bool soundHeard_ = false;
   MessageWindow messages_;
   int stopsAsked_ = 0;
-  std::shared_ptr<const FlicFile> file_;
   std::optional<DamageWatch> damage_;
 };
 

@@ -223,14 +223,14 @@ zoetra::flic::FlicReport CheckFile(const platform::TFileBlock& block,
 }
 
 bool DamageWatch::Start() {
-  if (file_.report.Damaged()) Say();
+  if (records_ && records_->Damaged()) Say();
   return said_;
 }
 
 void DamageWatch::Say() {
   said_ = true;
-  const zoetra::flic::FlicReport report = CheckFile(file_.block, zoetra::flic::FlicCheckDepth::Packets);
-  if (report.Damaged()) WarnIfDamaged(cmd_, file_.path, report);
+  const zoetra::flic::FlicReport report = CheckFile(block_, zoetra::flic::FlicCheckDepth::Packets);
+  if (report.Damaged()) WarnIfDamaged(cmd_, path_, report);
 }
 
 std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error,

@@ -227,7 +227,7 @@ TEST(Replay, ARoundOverTheBudgetIsDecodedEveryFrame) {
   EXPECT_EQ(replayed.replay.PassRounds(1000), 0);
 }
 
-TEST(Replay, APictureOverAQuarterOfTheBudgetIsDecodedEveryFrame) {
+TEST(Replay, APictureOverTheLargestWatchedIsDecodedEveryFrame) {
   // Frames that change one pixel each of a 200 x 100 picture: a round
   // keeps little, but watching copies the picture.
   FlicWriter w(200, 100);
@@ -238,11 +238,12 @@ TEST(Replay, APictureOverAQuarterOfTheBudgetIsDecodedEveryFrame) {
     w.AddImageFrame(image, k == 0 ? &palette : nullptr);
   }
   const Bytes file = w.AddRingFrame().Frames(100).Build();
-  for (const std::size_t budget : {std::size_t{4 * 20000 - 1}, std::size_t{4 * 20000}}) {
-    SCOPED_TRACE("budget " + std::to_string(budget));
-    Decoding plain(file), replayed(file, budget);
+  for (const std::size_t largest : {std::size_t{20000 - 1}, std::size_t{20000}}) {
+    SCOPED_TRACE("largest picture " + std::to_string(largest));
+    Decoding plain(file), replayed(file);
+    replayed.replay = FlicReplay(FlicReplay::kDefaultBudget, largest);
     ExpectReplayMatches(plain, replayed, 100);
-    EXPECT_EQ(replayed.replay.Replaying(), budget >= 4 * 20000);
+    EXPECT_EQ(replayed.replay.Replaying(), largest >= 20000);
   }
 }
 
