@@ -8,8 +8,10 @@
 
 namespace zoetra::app {
 
-// True when this build can reduce colours (libimagequant was found).
-bool QuantizeAvailable();
+// True when colours can be reduced: this build has libimagequant's header
+// and the library loads (it is loaded on the first call); else *why says
+// why not.
+bool QuantizeAvailable(std::string* why);
 
 // Reduces a picture of R, G, B pixels to at most 256 colours, in place
 // (dithered). False, with *error, when libimagequant fails.

@@ -85,8 +85,8 @@ bool ReadMakePlan(const CommandSpec& cmd, const Arguments& args, MakePlan* plan)
     Fail(cmd, "--stamp is for FLC files: the FLI layout has no postage stamp");
     return false;
   }
-  if (plan->quantize && !QuantizeAvailable()) {
-    Fail(cmd, "this build cannot reduce colours (libimagequant was not found)");
+  if (std::string why; plan->quantize && !QuantizeAvailable(&why)) {
+    Fail(cmd, "--quantize: " + why);
     return false;
   }
   plan->rangeGiven = args.Has("frames");

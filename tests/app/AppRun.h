@@ -84,6 +84,7 @@ struct RunOptions {
   std::string output;        // a file for standard output ("": a pipe, read into out)
   std::string errors;        // a file for standard error ("": a pipe, read into err)
   long long addressSpace = 0;  // bytes of address space (0: no limit)
+  std::string folder;          // the folder it runs in ("": the tests')
 };
 
 // The command line `before... zoetra args...`, and the same as an
@@ -143,6 +144,7 @@ inline RunResult RunZoetra(const std::vector<std::string>& args,
       dup2(err, 2);
       close(err);
     }
+    if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
     if (options.addressSpace > 0) {
       const auto bytes = static_cast<rlim_t>(options.addressSpace);
       const rlimit limit{bytes, bytes};

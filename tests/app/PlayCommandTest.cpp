@@ -284,6 +284,44 @@ TEST(PlayCommand, OnlyAWindowOrASoundLoadsSdl) {
   }
 }
 
+// The program and the module it loads find their libraries where the
+// system keeps them, never in the folder they are run in: files of those
+// names there, which are no libraries at all, change nothing.
+TEST(PlayCommand, LibrariesAreNotLookedForInTheFolderItRunsIn) {
+  const testsupport::TempFile three(ThreeFrames());
+  const testsupport::TempFile wav(ToneWav(), ".wav");
+  const apptest::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const char* name : {"libc.so.6", "libm.so.6", "libgcc_s.so.1", "libstdc++.so.6",
+                           "libimagequant.so.0", "libSDL2-2.0.so.0", "libpng16.so.16"}) {
+    std::ofstream(dir.path() + "/" + name) << "not a library\n";
+  }
+  apptest::RunOptions options;
+  options.folder = dir.path();
+  // Every file the loader tries (LD_DEBUG=libs: "trying file=PATH") is in
+  // a folder named from the root.
+  const auto expectOnlyFullPaths = [](const std::string& debug) {
+    int tried = 0;
+    for (const std::string& line : Lines(debug)) {
+      const std::size_t at = line.find("trying file=");
+      if (at == std::string::npos) continue;
+      ++tried;
+      EXPECT_EQ(line.compare(at + 12, 1, "/"), 0) << line;
+    }
+    EXPECT_GT(tried, 0) << "the loader said nothing";
+  };
+  const RunResult info = RunZoetra({"info", three.path()}, {}, {{"LD_DEBUG", "libs"}}, options);
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  expectOnlyFullPaths(info.err);
+  // A sound loads the SDL module, and SDL behind it.
+  const RunResult play = RunZoetra(
+      {"play", "--headless", three.path(), "--loops", "1", "--sound", wav.path()}, {},
+      {{"LD_DEBUG", "libs"}}, options);
+  EXPECT_EQ(play.exitCode, 0) << play.err;
+  EXPECT_NE(play.err.find("libSDL2"), std::string::npos) << "SDL was not loaded";
+  expectOnlyFullPaths(play.err);
+}
+
 TEST(PlayCommand, WithoutTheSdlModuleAWindowIsRefusedInOneLineAndASoundIsLeftOut) {
   const testsupport::TempFile three(ThreeFrames());
   const testsupport::TempFile wav(ToneWav(), ".wav");
