@@ -84,15 +84,6 @@ bool Surface::Shows(const Image& image) const {
   return true;
 }
 
-Image Pattern(int width, int height, int seed) {
-  Image image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.at(x, y) = static_cast<std::uint8_t>(x * 7 + y * 29 + 1 +
-                                                 ((x + 2 * y) % 3 == 0 ? seed * 37 : 0));
-  return image;
-}
-
 std::vector<Rgb> TestPalette(int salt) {
   std::vector<Rgb> p(256);
   for (int i = 0; i < 256; ++i) {
@@ -110,26 +101,6 @@ FlicWriter Animation(int width, int height, int frames) {
   }
   w.AddRingFrame();
   return w;
-}
-
-std::uint16_t Peek16(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
-}
-
-std::int32_t Peek32(const Bytes& bytes, std::size_t at) {
-  const std::uint32_t low = Peek16(bytes, at);
-  const std::uint32_t high = Peek16(bytes, at + 2);
-  return static_cast<std::int32_t>(low | (high << 16));
-}
-
-void Poke16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-  bytes.at(at) = static_cast<std::uint8_t>(value);
-  bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Poke32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  Poke16(bytes, at, static_cast<std::uint16_t>(value));
-  Poke16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
@@ -171,37 +142,6 @@ std::vector<Record> WalkRecords(const Bytes& file, std::int32_t first, std::int3
     at += r.size;
   }
   return records;
-}
-
-namespace {
-
-std::string SamplesFolder() {
-  const char* env = std::getenv("ZOETRA_SAMPLES");
-  return env && *env ? env : ZOETRA_SAMPLES_DIR;
-}
-
-}  // namespace
-
-std::string SamplesDir() {
-  std::error_code ec;
-  const std::string dir = SamplesFolder();
-  return std::filesystem::is_directory(dir, ec) ? dir : "";
-}
-
-void MissingSamples() {
-  const char* ci = std::getenv("CI");
-  const std::string message = "the sample animations are not at " + SamplesFolder() +
-                              " (../shared/samples beside the project, or the folder "
-                              "that ZOETRA_SAMPLES names)";
-  if (ci && *ci) {
-    FAIL() << message << "; CI is set, so this fails instead of skipping";
-  }
-  GTEST_SKIP() << message;
-}
-
-Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace decodetest

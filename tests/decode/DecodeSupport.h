@@ -14,6 +14,7 @@
 #include "flic/Decode.h"
 #include "flic/Picture.h"
 #include "flic/Writer.h"
+#include "tests/support/FileFixtures.h"
 
 namespace decodetest {
 
@@ -23,6 +24,16 @@ using zoetra::flic::FlicWriter;
 using zoetra::flic::Image;
 using zoetra::flic::PictureView;
 using zoetra::flic::Rgb;
+// The sample animations, files' bytes, values inside them and the test
+// picture (tests/support/FileFixtures.h).
+using testsupport::MissingSamples;
+using testsupport::Pattern;
+using testsupport::Peek16;
+using testsupport::Peek32;
+using testsupport::Poke16;
+using testsupport::Poke32;
+using testsupport::ReadFileBytes;
+using testsupport::SamplesDir;
 
 // What the picture buffers hold before a decoder writes (the delta tests'
 // old picture, and the padding that nothing may write).
@@ -87,12 +98,6 @@ class Surface {
   std::unique_ptr<std::uint8_t[]> block_;
 };
 
-// A picture whose pixels differ from their neighbours, across and down, so
-// flips, shifts and lost pixels show (for seeds below 60). Pictures of
-// different seeds differ in every third pixel, so deltas between them have
-// skips as well as literals.
-Image Pattern(int width, int height, int seed = 0);
-
 // Entry i differs from every other entry in every component.
 std::vector<Rgb> TestPalette(int salt = 0);
 
@@ -100,11 +105,6 @@ std::vector<Rgb> TestPalette(int salt = 0);
 // frame: frame 1 is COLOR_256 + BYTE_RUN, later frames DELTA_FLC.
 FlicWriter Animation(int width, int height, int frames);
 
-// Little-endian values inside a file's bytes.
-std::uint16_t Peek16(const Bytes& bytes, std::size_t at);
-std::int32_t Peek32(const Bytes& bytes, std::size_t at);
-void Poke16(Bytes& bytes, std::size_t at, std::uint16_t value);
-void Poke32(Bytes& bytes, std::size_t at, std::uint32_t value);
 void Append(Bytes& to, const Bytes& more);
 void Word(Bytes& to, unsigned value);
 
@@ -129,16 +129,5 @@ struct Record {
 // The frame records of an undamaged file, in file order, from `first` while
 // a whole record header lies before `end`.
 std::vector<Record> WalkRecords(const Bytes& file, std::int32_t first, std::int32_t end);
-
-// The sample animations' folder (ZOETRA_SAMPLES, else the build's), or ""
-// when it is absent. A test that needs it says
-//   if (samples.empty()) return MissingSamples();
-// which skips the test with one message, or fails it when the environment
-// variable CI is set: CI must not pass without the samples.
-std::string SamplesDir();
-void MissingSamples();
-
-// The whole file; empty when it cannot be read.
-Bytes ReadFileBytes(const std::string& path);
 
 }  // namespace decodetest

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "flic/Writer.h"
+#include "tests/support/FileFixtures.h"
 
 namespace testsupport {
 
@@ -28,34 +29,11 @@ class TempFile {
   std::string path_;
 };
 
-// The sample animations' folder (ZOETRA_SAMPLES, else the build's), or ""
-// when it is absent. A test that needs it says
-//   if (samples.empty()) return MissingSamples();
-// which skips the test with one message, or fails it when the environment
-// variable CI is set: CI must not pass without the samples.
-std::string SamplesDir();
-void MissingSamples();
-
 // True when this process reads files that have no read permission (root):
 // tests of unreadable files then skip, and their names end in UnlessRoot so
 // the summary says why.
 bool PermissionsAreIgnored();
 void SkipAsRoot();
-
-// The whole file; empty when it cannot be read.
-Bytes ReadFileBytes(const std::string& path);
-
-// Little-endian values inside a file's bytes.
-std::uint16_t Peek16(const Bytes& bytes, std::size_t at);
-std::int32_t Peek32(const Bytes& bytes, std::size_t at);
-void Poke16(Bytes& bytes, std::size_t at, std::uint16_t value);
-void Poke32(Bytes& bytes, std::size_t at, std::uint32_t value);
-
-// A picture whose pixels differ from their neighbours, across and down, so
-// flips, shifts and lost pixels show (for seeds below 60). Pictures of
-// different seeds differ in every third pixel, so deltas between them have
-// skips as well as literals.
-Image Pattern(int width, int height, int seed = 0);
 
 // Four frames and the ring frame, the third frame's one chunk claiming far
 // more bytes than the file has: damaged, and it opens.
