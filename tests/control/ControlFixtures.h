@@ -144,35 +144,8 @@ struct Stage {
   int paints = 0;
 };
 
-// One frame record as found by walking the file by hand.
-struct Record {
-  std::int32_t offset = 0;
-  std::int32_t size = 0;
-  std::uint16_t chunks = 0;
-  std::vector<std::uint16_t> types;
-};
-
-// The frame records of an undamaged file, in file order, from `first` while
-// a whole record header lies before `end`.
-inline std::vector<Record> WalkRecords(const Bytes& file, std::int32_t first, std::int32_t end) {
-  std::vector<Record> records;
-  std::int64_t at = first;
-  while (at >= 0 && at + 16 <= end) {
-    Record r;
-    r.offset = static_cast<std::int32_t>(at);
-    r.size = Peek32(file, static_cast<std::size_t>(at));
-    r.chunks = Peek16(file, static_cast<std::size_t>(at) + 6);
-    std::int64_t c = at + 16;
-    for (int i = 0; i < r.chunks && c + 6 <= end; ++i) {
-      r.types.push_back(Peek16(file, static_cast<std::size_t>(c) + 4));
-      c += Peek32(file, static_cast<std::size_t>(c));
-    }
-    records.push_back(r);
-    if (r.size < 16) break;
-    at += r.size;
-  }
-  return records;
-}
+using testsupport::Record;
+using testsupport::WalkRecords;
 
 // Opens `path` in `z` (which keeps its other settings) and expects success.
 inline void OpenFile(TZoetra& z, const std::string& path) {

@@ -123,25 +123,5 @@ std::size_t HeldSize(const Bytes& file) {
 HeldFile::HeldFile(const Bytes& file)
     : bytes(file.data(), HeldSize(file)), decoder(bytes.data(), bytes.size()) {}
 
-std::vector<Record> WalkRecords(const Bytes& file, std::int32_t first, std::int32_t end) {
-  std::vector<Record> records;
-  std::int64_t at = first;
-  while (at >= 0 && at + 16 <= end) {
-    Record r;
-    r.offset = static_cast<std::int32_t>(at);
-    r.size = Peek32(file, static_cast<std::size_t>(at));
-    r.chunks = Peek16(file, static_cast<std::size_t>(at) + 6);
-    std::int64_t c = at + 16;
-    for (int i = 0; i < r.chunks && c + 6 <= end; ++i) {
-      r.types.push_back(Peek16(file, static_cast<std::size_t>(c) + 4));
-      r.sizes.push_back(Peek32(file, static_cast<std::size_t>(c)));
-      c += r.sizes.back();
-    }
-    records.push_back(r);
-    if (r.size < 16) break;
-    at += r.size;
-  }
-  return records;
-}
 
 }  // namespace decodetest

@@ -33,6 +33,8 @@ using testsupport::Peek32;
 using testsupport::Poke16;
 using testsupport::Poke32;
 using testsupport::ReadFileBytes;
+using testsupport::Record;
+using testsupport::WalkRecords;
 using testsupport::SamplesDir;
 
 // What the picture buffers hold before a decoder writes (the delta tests'
@@ -117,17 +119,5 @@ struct HeldFile {
   FlicDecoder decoder;
 };
 
-// One frame record as found by walking the file by hand.
-struct Record {
-  std::int32_t offset = 0;
-  std::int32_t size = 0;
-  std::uint16_t chunks = 0;
-  std::vector<std::uint16_t> types;
-  std::vector<std::int32_t> sizes;
-};
-
-// The frame records of an undamaged file, in file order, from `first` while
-// a whole record header lies before `end`.
-std::vector<Record> WalkRecords(const Bytes& file, std::int32_t first, std::int32_t end);
 
 }  // namespace decodetest

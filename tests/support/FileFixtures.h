@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "flic/Writer.h"
 
@@ -36,5 +37,18 @@ void Poke32(Bytes& bytes, std::size_t at, std::uint32_t value);
 // different seeds differ in every third pixel, so deltas between them have
 // skips as well as literals.
 Image Pattern(int width, int height, int seed = 0);
+
+// One frame record as found by walking the file by hand.
+struct Record {
+  std::int32_t offset = 0;
+  std::int32_t size = 0;
+  std::uint16_t chunks = 0;
+  std::vector<std::uint16_t> types;
+  std::vector<std::int32_t> sizes;
+};
+
+// The frame records of an undamaged file, in file order, from `first` while
+// a whole record header lies before `end`.
+std::vector<Record> WalkRecords(const Bytes& file, std::int32_t first, std::int32_t end);
 
 }  // namespace testsupport
