@@ -601,14 +601,27 @@ TEST(ExportCommand, ADamagedFileIsExportedAfterAWarningInInfosWords) {
     if (firstDamage.empty() && line.rfind("damage: ", 0) == 0) firstDamage = line.substr(8);
   }
   ASSERT_FALSE(firstDamage.empty()) << info.out;
-  apptest::TempDir dir;
-  const RunResult run = RunZoetra({"export", file, dir.path()});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::vector<std::string> lines = apptest::Lines(run.err);
-  ASSERT_EQ(lines.size(), 2u) << run.err;  // the warning, the closing line
-  EXPECT_EQ(lines[0], "zoetra export: warning: \"" + file + "\" is damaged: " + firstDamage +
-                          " (zoetra info lists all damage)");
-  EXPECT_EQ(FileNames(dir.path()).size(), static_cast<std::size_t>(FrameCount(file)));
+  // A GIF's frames are walked twice, the colours counted first: the damage
+  // is still said once.
+  for (const bool gif : {false, true}) {
+    SCOPED_TRACE(gif ? "GIF" : "PNG");
+    if (gif && !zoetra::tools::GifAvailable()) continue;
+    apptest::TempDir dir;
+    const std::string out = gif ? dir.path() + "/out.gif" : dir.path();
+    const RunResult run = RunZoetra({"export", file, out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = apptest::Lines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;  // the warning, the closing line
+    EXPECT_EQ(lines[0], "zoetra export: warning: \"" + file + "\" is damaged: " + firstDamage +
+                            " (zoetra info lists all damage)");
+    if (!gif) {
+      EXPECT_EQ(FileNames(dir.path()).size(), static_cast<std::size_t>(FrameCount(file)));
+      continue;
+    }
+    const exporttest::DecodedGif decoded = exporttest::ReadGif(out, false);
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_FALSE(decoded.images.empty());
+  }
 }
 
 TEST(ExportCommand, OffATerminalOnlyTheClosingLine) {
