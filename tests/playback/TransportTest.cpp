@@ -489,10 +489,16 @@ TEST_F(Transport, AFileCutWhilePlayingEndsPlayAtTheCut) {
   ASSERT_EQ(z.GetFileSize(), static_cast<std::int32_t>(bytes.size()));
   z.SetSpeed(0);
   const int stops = host.Count(z.StopMessage);
+  // Cut at play's first frame, long before its frames repeat and are put
+  // back without reading the file.
+  bool truncated = false;
+  z.OnPaint = [&](platform::TObject*) {
+    if (!truncated) truncated = ::truncate(path.c_str(), static_cast<off_t>(cut)) == 0;
+  };
   z.Play();
-  ASSERT_TRUE(p.PumpUntilPaints(3));
-  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
   ASSERT_TRUE(host.PumpUntil([&] { return host.Count(z.StopMessage) > stops; }));
+  EXPECT_TRUE(truncated);
+  z.OnPaint = nullptr;
   EXPECT_EQ(z.GetStatus(), ZoetraStatus::Loaded);
   EXPECT_EQ(z.ErrorCode, ZoetraError::Damaged);
   EXPECT_EQ(z.GetFileSize(), static_cast<std::int32_t>(cut));
