@@ -2,7 +2,7 @@
 // on the inputs the control's harness takes: info's report (the walk and
 // its words), framemd5's digests of one loop through the library's decoder
 // (with the digests kept for frames that change nothing), and the export
-// encoders (PNG, paletted and RGB, and the GIF image of the area a frame
+// encoders (PNG, paletted and RGB, and the GIF images of what a frame
 // changed) on the frames the decoder gives, and the FLIC encoder on them
 // too: the file it writes must show them again, exactly.
 #include <cstddef>
@@ -40,7 +40,7 @@ void Report(const std::uint8_t* data, std::size_t size) {
 }
 
 // Encodes the frame on show as export would: both PNG kinds for the first
-// frame, and each frame's changed area as a GIF image.
+// frame, and each frame as GIF images of what it changed.
 class Encoder {
  public:
   void Encode(const zoetra::flic::Image& shown, const zoetra::flic::Palette& colours) {
@@ -48,14 +48,22 @@ class Encoder {
     std::vector<std::uint8_t> out;
     std::string error;
     if (!previous_) {
-      global_ = picture.colours;
+      // The global table: the first frame's colours, so that later frames
+      // that show others need local tables.
+      zoetra::tools::IndexCounts counts{};
+      for (const std::uint8_t index : picture.indexes) ++counts[index];
+      zoetra::tools::GifColourCount count;
+      count.Add(picture.colours, counts);
+      global_ = count.Table();
       zoetra::tools::EncodePng(picture, zoetra::tools::PngColours::Paletted, &out, &error);
       zoetra::tools::EncodePng(picture, zoetra::tools::PngColours::Rgb, &out, &error);
-      const zoetra::tools::GifRegion whole{0, 0, picture.width, picture.height};
-      zoetra::tools::EncodeGifImage(picture, whole, global_, &out, &error);
-    } else {
-      const zoetra::tools::GifRegion region = zoetra::tools::ChangedRegion(*previous_, picture);
-      if (!region.Empty()) zoetra::tools::EncodeGifImage(picture, region, global_, &out, &error);
+    }
+    // Every picture here can be coded, and a first frame is coded whole.
+    zoetra::tools::GifFrame frame;
+    if (!zoetra::tools::EncodeGifFrame(previous_ ? &*previous_ : nullptr, picture, global_, &frame,
+                                       &error) ||
+        (!previous_ && frame.bytes.empty())) {
+      __builtin_trap();
     }
     Flic(picture);
     previous_ = std::move(picture);
@@ -88,7 +96,7 @@ class Encoder {
   }
 
   std::optional<zoetra::tools::IndexedPicture> previous_;
-  zoetra::tools::Colours global_{};
+  zoetra::tools::GifColourTable global_;
   zoetra::flic::MemoryOutput flicOut_;
   std::unique_ptr<zoetra::flic::Encoder> flic_;
   std::vector<zoetra::tools::IndexedPicture> shown_;

@@ -6,10 +6,12 @@
 // handed to a small pool of encoder threads.
 // Results come back in frame order and are written here, each file under a
 // temporary name and renamed when complete. A frame that changed nothing
-// is not encoded again.
+// is not encoded again. A GIF's global colour table comes from a walk of
+// the frames before any is encoded (CountColours).
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <deque>
@@ -272,21 +274,21 @@ class PngSink : public Sink {
 
 class GifSink : public Sink {
  public:
-  GifSink(const Plan& plan, int speedMs) : plan_(plan), speedMs_(speedMs), gif_(&file_) {}
+  GifSink(const Plan& plan, int speedMs, tools::GifColourTable global)
+      : plan_(plan), speedMs_(speedMs), global_(std::move(global)), gif_(&file_) {}
 
   bool Create(std::string* error) { return file_.Create(plan_.out, error); }
 
   tools::EncoderPool::Task Encode(const Job& job, const Picture& previous) override {
-    // The global colours are the first frame's.
-    if (!previous) global_ = job.picture->colours;
     if (job.unchanged) return [] { return tools::Encoded{}; };
-    return [picture = job.picture, previous, global = global_] {
-      const tools::GifRegion region =
-          previous ? tools::ChangedRegion(*previous, *picture)
-                   : tools::GifRegion{0, 0, picture->width, picture->height};
+    return [picture = job.picture, previous, global = &global_] {
+      tools::GifFrame frame;
       tools::Encoded encoded;
-      // An empty region (only unused colours changed) is an unchanged frame.
-      if (!region.Empty()) tools::EncodeGifImage(*picture, region, global, &encoded.bytes, &encoded.error);
+      // No bytes: only unused colours changed, an unchanged frame.
+      if (tools::EncodeGifFrame(previous.get(), *picture, *global, &frame, &encoded.error)) {
+        encoded.bytes = std::move(frame.bytes);
+        encoded.mark = frame.delayAt;
+      }
       return encoded;
     };
   }
@@ -303,7 +305,7 @@ class GifSink : public Sink {
       gif_.AddUnchangedFrame(speedMs_);
       return true;
     }
-    return gif_.AddFrame(std::move(encoded.bytes), job.picture, speedMs_, error);
+    return gif_.AddFrame({std::move(encoded.bytes), encoded.mark}, speedMs_, error);
   }
 
   bool Finish(std::string* error) override {
@@ -317,11 +319,86 @@ class GifSink : public Sink {
  private:
   const Plan& plan_;
   int speedMs_;
+  const tools::GifColourTable global_;  // read by the encoder threads
   tools::OutputFile file_;
   tools::GifAnimation gif_;
-  tools::Colours global_{};
   bool started_ = false;
 };
+
+// The colours frames first to last show, for the GIF's global table,
+// counted on a decoder of their own over the file's bytes, from frame 1
+// (the export's decoder then walks them again): every pixel of the first
+// frame and of each frame that sets colours, and of the lines each other
+// frame drew where they hold an index not seen since the colours last
+// changed (else the frame counts once in each index between its lines'
+// least and greatest, all seen). The counts order the table; every colour
+// shown is in it. False when interrupted.
+bool CountColours(const FlicFile& file, const Plan& plan, DamageWatch& damage,
+                  tools::GifColourTable* table) {
+  flic::FlicDecoder decoder(file.block.data(), file.report.end);
+  decoder.SetPalette(tools::StartingPalette());
+  flic::Image picture(decoder.Width(), decoder.Height());
+  const flic::LineRange all{0, picture.height - 1};
+  tools::GifColourCount count;
+  // Since the colours last changed: the frames and pixels of each index,
+  // handed to count with those colours when they change and at the end;
+  // the indexes seen; whether the colours are 256 different ones.
+  tools::IndexCounts frames{}, pixels{};
+  tools::Colours colours{};
+  std::array<bool, 256> seen{};
+  bool allDifferent = false;
+  const auto hand = [&] {
+    count.Add(colours, frames, pixels);
+    frames.fill(0);
+    pixels.fill(0);
+  };
+  // Once a frame's lines hold every one of 256 different colours, the
+  // frame before is kept, to find the frames whose changed pixels show
+  // them all.
+  std::optional<IndexedPicture> before;
+  for (int frame = 1; frame <= plan.range.last; ++frame) {
+    const flic::FlicFrameInfo& info = tools::DecodeFrom(file.block, decoder, picture.View());
+    damage.Frame(info);
+    if (frame < plan.range.first) continue;
+    if (InterruptGuard::Interrupted()) return false;
+    const bool whole = frame == plan.range.first || info.paletteChanged;
+    if (!whole && info.lines.Empty()) continue;
+    if (whole) {
+      if (frame > plan.range.first) hand();
+      colours = tools::ColoursOf(decoder.GetPalette());
+      allDifferent = tools::DistinctColours(colours) == 256;
+      seen.fill(false);
+    }
+    const flic::LineRange lines = whole ? all : info.lines;
+    const auto [least, most] = tools::IndexRange(picture, lines);
+    if (before || (least == 0 && most == 255 && allDifferent)) {
+      IndexedPicture shown = tools::CopyPicture(picture, decoder.GetPalette());
+      if (before) count.AddChanges(*before, shown);
+      before = std::move(shown);
+    }
+    bool known = !whole;
+    for (int i = least; known && i <= most; ++i) known = seen[static_cast<std::size_t>(i)];
+    if (known) {
+      // The frame is in each index it may show, a pixel each.
+      for (int i = least; i <= most; ++i) {
+        frames[static_cast<std::size_t>(i)] += 1;
+        pixels[static_cast<std::size_t>(i)] += 1;
+      }
+      continue;
+    }
+    tools::IndexCounts counts{};
+    tools::CountIndexes(picture, lines, &counts);
+    for (std::size_t i = 0; i < 256; ++i) {
+      if (counts[i] == 0) continue;
+      seen[i] = true;
+      frames[i] += 1;
+      pixels[i] += counts[i];
+    }
+  }
+  hand();
+  *table = count.Table();
+  return true;
+}
 
 // Decodes frames first to last on this thread, encodes them on the pool's
 // and writes them in order. Returns the exit status, after Fail if need be.
@@ -374,7 +451,7 @@ class Exporter {
     const std::int64_t frameBytes =
         std::max<std::int64_t>(std::int64_t{decoder.Width()} * decoder.Height(), 1);
     const std::int64_t byMemory = std::max<std::int64_t>(kHeldBytes / frameBytes, 1);
-    return static_cast<int>(std::min<std::int64_t>(plan.threads * 2 + 2, byMemory));
+    return static_cast<int>(std::min<std::int64_t>(plan.threads * 8 + 2, byMemory));
   }
 
   // Writes the results that are ready, and waits for more while the pool
@@ -458,7 +535,12 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
       PngSink sink(plan, targets);
       return Exporter(cmd, plan, *file, decoder, damage, sink).Run();
     }
-    GifSink sink(plan, decoder.PlaySpeed());
+    tools::GifColourTable global;
+    if (!CountColours(*file, plan, damage, &global)) {
+      Fail(cmd, "interrupted; " + Quoted(plan.out) + " not written");
+      return 128 + InterruptGuard::Signal();
+    }
+    GifSink sink(plan, decoder.PlaySpeed(), std::move(global));
     std::string error;
     if (!sink.Create(&error)) return Fail(cmd, error);
     return Exporter(cmd, plan, *file, decoder, damage, sink).Run();
@@ -486,8 +568,8 @@ const Command kExportCommand = {
      "control paints it:\n"
      "  OUT a folder   one PNG file a frame, OUT/frame-0001.png, ..., named by\n"
      "                 frame number; 8-bit paletted with the frame's colours\n"
-     "  OUT.gif        one animated GIF: every frame exact, the changed area\n"
-     "                 of each, the delays play uses, looping forever\n"
+     "  OUT.gif        one animated GIF: every frame exact, the boxes of what\n"
+     "                 changed in each, the delays play uses, looping forever\n"
      "Folders on the way are made. An existing file is not replaced without\n"
      "--force; each file is written under a temporary name and renamed when\n"
      "complete. A damaged file is exported as the control plays it, after a\n"

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,26 +49,25 @@ namespace {
 using Pixels = std::vector<std::uint8_t>;
 
 // What the old export wrote and the player shows: each frame painted into
-// a window of the picture's size and read back from its framebuffer.
-std::vector<Pixels> PaintedFrames(const std::string& path, int first, int last) {
-  std::vector<Pixels> frames;
-  TZoetra probe(nullptr);
-  probe.FileName = path;
-  probe.Open();
-  const int width = probe.GetFlicWidth(), height = probe.GetFlicHeight();
-  platform::TForm form(nullptr, width, height, "painted");
-  TZoetra player(nullptr);
-  player.SetParent(&form);
-  form.Show();
-  player.FileName = path;
-  player.Open();
-  for (int frame = 1; frame <= last; ++frame) {
-    if (frame > 1) player.Step();
-    if (frame < first) continue;
-    player.Paint();
+// a window of the picture's size and read back from its framebuffer, one
+// after another.
+class FramePainter {
+ public:
+  explicit FramePainter(const std::string& path) : form_(nullptr, Width(path), Height(path), "painted") {
+    player_.SetParent(&form_);
+    form_.Show();
+    player_.FileName = path;
+    player_.Open();
+  }
+  // The next frame, from frame 1.
+  Pixels Next() {
+    if (painted_++ > 0) player_.Step();
+    player_.Paint();
     platform::Framebuffer fb;
-    EXPECT_TRUE(platform::GetFramebuffer(form.Handle(), &fb));
+    EXPECT_TRUE(platform::GetFramebuffer(form_.Handle(), &fb));
+    const int width = player_.GetFlicWidth(), height = player_.GetFlicHeight();
     Pixels rgb;
+    rgb.reserve(static_cast<std::size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const std::uint32_t p = fb.pixels[static_cast<std::size_t>(y) * fb.pitch + x];
@@ -75,22 +75,35 @@ std::vector<Pixels> PaintedFrames(const std::string& path, int first, int last) 
                                static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
       }
     }
-    frames.push_back(std::move(rgb));
+    return rgb;
+  }
+
+ private:
+  static int Width(const std::string& path) {
+    TZoetra probe(nullptr);
+    probe.FileName = path;
+    probe.Open();
+    return probe.GetFlicWidth();
+  }
+  static int Height(const std::string& path) {
+    TZoetra probe(nullptr);
+    probe.FileName = path;
+    probe.Open();
+    return probe.GetFlicHeight();
+  }
+  platform::TForm form_;
+  TZoetra player_{nullptr};
+  int painted_ = 0;
+};
+
+std::vector<Pixels> PaintedFrames(const std::string& path, int first, int last) {
+  std::vector<Pixels> frames;
+  FramePainter painter(path);
+  for (int frame = 1; frame <= last; ++frame) {
+    Pixels rgb = painter.Next();
+    if (frame >= first) frames.push_back(std::move(rgb));
   }
   return frames;
-}
-
-// Each frame's colour table, as Paint shows it through the surface's bitmap.
-std::vector<Pixels> FrameColours(const std::string& path, int frames) {
-  std::vector<Pixels> colours;
-  TZoetra player(nullptr);
-  player.FileName = path;
-  player.Open();
-  for (int frame = 1; frame <= frames; ++frame) {
-    if (frame > 1) player.Step();
-    colours.push_back(zoetra::tools::PaletteBytes(player));
-  }
-  return colours;
 }
 
 int FrameCount(const std::string& path) {
@@ -233,30 +246,32 @@ TEST(ExportPng, AFrameThatChangedNothingIsTheFrameBeforeAgain) {
 struct GifRun {
   RunResult run;
   exporttest::DecodedGif gif;
+  std::string path;
 };
 
+// small: keep the screen after every image.
 GifRun ExportGif(const std::string& file, const std::string& dir,
-                 std::vector<std::string> more = {}) {
+                 std::vector<std::string> more = {}, bool small = true) {
   std::vector<std::string> args = {"export", file, dir + "/out.gif"};
   args.insert(args.end(), more.begin(), more.end());
   GifRun result;
   result.run = RunZoetra(args);
-  if (result.run.exitCode == 0) result.gif = exporttest::ReadGif(dir + "/out.gif");
+  result.path = dir + "/out.gif";
+  if (result.run.exitCode == 0) result.gif = exporttest::ReadGif(result.path, small);
   return result;
 }
 
-// Every frame shows, from the rounded start of its time, what Paint shows;
-// the image that starts there has the frame's colours; the delays add up
-// to the frames' time.
-void ExpectFramesShown(const std::string& file, const exporttest::DecodedGif& gif, int first = 1,
-                       int last = 0) {
+// Every frame shows, from the rounded start of its time, what Paint shows
+// (the GIF's images composed as a viewer does, one frame's images ending
+// in the one with its delay); the delays add up to the frames' time; the
+// colours the frames show make the global table. The GIF is read again with its screens, frame
+// by frame, so no more than a frame is held.
+void ExpectFramesShown(const std::string& file, const std::string& gifPath,
+                       const exporttest::DecodedGif& gif, int first = 1, int last = 0) {
   if (last == 0) last = FrameCount(file);
   const int frames = last - first + 1;
   const int speed = Speed(file);
   ASSERT_GT(speed, 0);
-  const std::vector<Pixels> painted = PaintedFrames(file, first, last);
-  std::vector<Pixels> colours = FrameColours(file, last);
-  colours.erase(colours.begin(), colours.begin() + (first - 1));
   std::vector<long> starts;
   long total = 0;
   for (const exporttest::GifImage& image : gif.images) {
@@ -265,37 +280,73 @@ void ExpectFramesShown(const std::string& file, const exporttest::DecodedGif& gi
     total += image.delay;
   }
   EXPECT_EQ(total, (static_cast<long>(frames) * speed + 5) / 10);
+  // The image on show at each frame's start.
+  std::vector<std::size_t> shownAt;
   for (int frame = 0; frame < frames; ++frame) {
     const long at = (static_cast<long>(frame) * speed + 5) / 10;
     const auto after = std::upper_bound(starts.begin(), starts.end(), at);
     ASSERT_NE(after, starts.begin());
-    const std::size_t shown = static_cast<std::size_t>(after - starts.begin()) - 1;
-    ASSERT_TRUE(gif.images[shown].screen == painted[frame]) << "frame " << frame + 1;
-    if (starts[shown] == at) {
-      EXPECT_TRUE(gif.images[shown].colours == colours[frame]) << "frame " << frame + 1;
+    shownAt.push_back(static_cast<std::size_t>(after - starts.begin()) - 1);
+  }
+  FramePainter painter(file);
+  for (int frame = 1; frame < first; ++frame) painter.Next();
+  std::set<std::uint32_t> shownColours;
+  std::size_t frame = 0;
+  int mismatches = 0;
+  const exporttest::DecodedGif again = exporttest::ReadGif(
+      gifPath, true, [&](std::size_t index, const exporttest::GifImage&, const Pixels& screen) {
+        for (; frame < shownAt.size() && shownAt[frame] == index; ++frame) {
+          const Pixels painted = painter.Next();
+          if (screen != painted && mismatches++ < 5) ADD_FAILURE() << "frame " << frame + first;
+          for (std::size_t i = 0; i < painted.size(); i += 3) {
+            shownColours.insert(std::uint32_t{painted[i]} << 16 | std::uint32_t{painted[i + 1]} << 8 |
+                                painted[i + 2]);
+          }
+        }
+      });
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(frame, shownAt.size());
+  EXPECT_EQ(mismatches, 0);
+  // While they fit, a local table is only there to code an image's few
+  // colours in fewer bits.
+  if (shownColours.size() <= 256) {
+    EXPECT_EQ(gif.globalColours,
+              static_cast<int>(std::bit_ceil(std::max<std::size_t>(shownColours.size(), 2))));
+    for (const exporttest::GifImage& image : gif.images) {
+      if (image.localColours) {
+        EXPECT_LE(image.tableColours * 4, gif.globalColours);
+      }
     }
   }
 }
 
+// Every sample, real and generated.
 TEST(ExportGif, EveryFrameIsShownExactlyOnTime) {
   if (Samples().empty()) return testsupport::MissingSamples();
   if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
-  for (const char* name : {"real/2422.flc", "real/a.fli", "generated/life_800x600.flc"}) {
+  std::set<std::string> names;
+  for (const char* folder : {"real", "generated"}) {
+    for (const auto& entry : fs::directory_iterator(Samples() + "/" + folder)) {
+      names.insert(std::string(folder) + "/" + entry.path().filename().string());
+    }
+  }
+  EXPECT_GE(names.size(), 8u);
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     apptest::TempDir dir;
     const std::string file = Samples() + "/" + name;
-    const GifRun result = ExportGif(file, dir.path());
+    const GifRun result = ExportGif(file, dir.path(), {}, false);
     ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
     EXPECT_EQ(FileNames(dir.path()), std::set<std::string>{"out.gif"});  // one file, no folder
     ASSERT_TRUE(result.gif.ok) << result.gif.error;
     EXPECT_EQ(result.gif.loops, 0);  // forever
-    ExpectFramesShown(file, result.gif);
+    ExpectFramesShown(file, result.path, result.gif);
   }
 }
 
 // A small animation: a palette, a rectangle that changes, a frame that
-// changes nothing, then new colours for the background.
-TEST(ExportGif, StoresChangedRegionsLocalColoursAndMergedDelays) {
+// changes nothing, then a new colour for the background.
+TEST(ExportGif, StoresChangedRegionsInTheColoursShownAndMergedDelays) {
   if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
   std::vector<Rgb> palette(256);
   for (int i = 0; i < 256; ++i) palette[i] = Rgb{std::uint8_t(i), std::uint8_t(255 - i), 9};
@@ -316,11 +367,9 @@ TEST(ExportGif, StoresChangedRegionsLocalColoursAndMergedDelays) {
   ASSERT_EQ(images.size(), 3u);  // frame 3 changed nothing
   struct Expected {
     int left, top, width, height;
-    bool local;
     int delay;
   };
-  const Expected expected[] = {{0, 0, 31, 17, false, 3}, {10, 5, 10, 4, false, 6},
-                               {0, 0, 31, 17, true, 3}};
+  const Expected expected[] = {{0, 0, 31, 17, 3}, {10, 5, 10, 4, 6}, {0, 0, 31, 17, 3}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const Expected& e = expected[i];
@@ -328,11 +377,17 @@ TEST(ExportGif, StoresChangedRegionsLocalColoursAndMergedDelays) {
     EXPECT_EQ(images[i].top, e.top);
     EXPECT_EQ(images[i].width, e.width);
     EXPECT_EQ(images[i].height, e.height);
-    EXPECT_EQ(images[i].localColours, e.local);
     EXPECT_EQ(images[i].delay, e.delay);
   }
-  EXPECT_EQ(images[2].colours[3], 1);  // the new colour 1 in the local table
-  ExpectFramesShown(flic.path(), result.gif);
+  // Four colours, the new one among them, in one global table of four:
+  // the first frame's one colour is index 0.
+  EXPECT_EQ(result.gif.globalColours, 4);
+  const std::vector<std::uint8_t> firstColour = {1, 254, 9}, newColour = {1, 2, 3};
+  EXPECT_TRUE(std::equal(firstColour.begin(), firstColour.end(), images[0].colours.begin()));
+  bool found = false;
+  for (int i = 0; i < 4; ++i) found = found || std::equal(newColour.begin(), newColour.end(), images[2].colours.begin() + 3 * i);
+  EXPECT_TRUE(found);
+  ExpectFramesShown(flic.path(), result.path, result.gif);
 }
 
 TEST(ExportGif, DelaysCarryTheirRoundingAndLongStillsSplit) {
@@ -380,11 +435,11 @@ TEST(ExportGif, DelaysCarryTheirRoundingAndLongStillsSplit) {
   }
 }
 
-TEST(ExportGif, ARangeStartsWholeInItsFirstFramesColours) {
+TEST(ExportGif, ARangeStartsWholeInTheColoursOfItsFrames) {
   if (Samples().empty()) return testsupport::MissingSamples();
   if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
-  // Frame 275 alone has other colours than the rest: here they are the
-  // global ones, and the frames after it need a local table.
+  // Frame 275 alone has other colours than the rest: the global table
+  // holds the colours of frames 275 to 290, so none needs a local one.
   const std::string file = Samples() + "/real/a.fli";
   apptest::TempDir dir;
   const GifRun result = ExportGif(file, dir.path(), {"--frames", "275-290"});
@@ -392,9 +447,47 @@ TEST(ExportGif, ARangeStartsWholeInItsFirstFramesColours) {
   ASSERT_TRUE(result.gif.ok) << result.gif.error;
   ASSERT_GE(result.gif.images.size(), 2u);
   EXPECT_EQ(result.gif.images[0].width * result.gif.images[0].height, 320 * 200);
-  EXPECT_FALSE(result.gif.images[0].localColours);
-  EXPECT_TRUE(result.gif.images[1].localColours);
-  ExpectFramesShown(file, result.gif, 275, 290);
+  ExpectFramesShown(file, result.path, result.gif, 275, 290);
+}
+
+// The colours are counted on a walk of the frames of its own before the
+// export's: what the export writes starts from frame 1 again whatever the
+// ring frame shows, and a range is counted and written from its own
+// first frame.
+TEST(ExportGif, EveryFrameShownAfterTheColoursAreCounted) {
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = Rgb{std::uint8_t(i), std::uint8_t(i / 2), 200};
+  Image image(23, 11, 3);
+  FlicWriter writer(23, 11);
+  writer.Speed(50).AddImageFrame(image, &palette);
+  for (int f = 1; f < 5; ++f) {
+    for (int x = 0; x < 4 * f; ++x) image.at(x, f) = static_cast<std::uint8_t>(10 + f);
+    writer.AddImageFrame(image);
+  }
+  struct Case {
+    const char* what;
+    bool brokenRing;
+    std::vector<std::string> more;
+    int first, last;
+  };
+  for (const Case& c : {Case{"a ring frame of black", true, {}, 1, 5},
+                        Case{"a range near the end", false, {"--frames", "3-5"}, 3, 5},
+                        Case{"a ring frame of black, a range", true, {"--frames", "2-4"}, 2, 4}}) {
+    SCOPED_TRACE(c.what);
+    FlicWriter file = writer;
+    if (c.brokenRing) {
+      file.AddFrame({Chunk::Black()}).Frames(5);
+    } else {
+      file.AddRingFrame();
+    }
+    const testsupport::TempFile flic(file.Build());
+    apptest::TempDir dir;
+    const GifRun result = ExportGif(flic.path(), dir.path(), c.more);
+    ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
+    ASSERT_TRUE(result.gif.ok) << result.gif.error;
+    ExpectFramesShown(flic.path(), result.path, result.gif, c.first, c.last);
+  }
 }
 
 TEST(ExportGif, LoopsAsAsked) {
@@ -508,14 +601,27 @@ TEST(ExportCommand, ADamagedFileIsExportedAfterAWarningInInfosWords) {
     if (firstDamage.empty() && line.rfind("damage: ", 0) == 0) firstDamage = line.substr(8);
   }
   ASSERT_FALSE(firstDamage.empty()) << info.out;
-  apptest::TempDir dir;
-  const RunResult run = RunZoetra({"export", file, dir.path()});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::vector<std::string> lines = apptest::Lines(run.err);
-  ASSERT_EQ(lines.size(), 2u) << run.err;  // the warning, the closing line
-  EXPECT_EQ(lines[0], "zoetra export: warning: \"" + file + "\" is damaged: " + firstDamage +
-                          " (zoetra info lists all damage)");
-  EXPECT_EQ(FileNames(dir.path()).size(), static_cast<std::size_t>(FrameCount(file)));
+  // A GIF's frames are walked twice, the colours counted first: the damage
+  // is still said once.
+  for (const bool gif : {false, true}) {
+    SCOPED_TRACE(gif ? "GIF" : "PNG");
+    if (gif && !zoetra::tools::GifAvailable()) continue;
+    apptest::TempDir dir;
+    const std::string out = gif ? dir.path() + "/out.gif" : dir.path();
+    const RunResult run = RunZoetra({"export", file, out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = apptest::Lines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;  // the warning, the closing line
+    EXPECT_EQ(lines[0], "zoetra export: warning: \"" + file + "\" is damaged: " + firstDamage +
+                            " (zoetra info lists all damage)");
+    if (!gif) {
+      EXPECT_EQ(FileNames(dir.path()).size(), static_cast<std::size_t>(FrameCount(file)));
+      continue;
+    }
+    const exporttest::DecodedGif decoded = exporttest::ReadGif(out, false);
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_FALSE(decoded.images.empty());
+  }
 }
 
 TEST(ExportCommand, OffATerminalOnlyTheClosingLine) {

@@ -18,6 +18,7 @@ namespace zoetra::tools {
 struct Encoded {
   std::vector<std::uint8_t> bytes;
   std::string error;  // empty: encoded
+  std::size_t mark = 0;  // a place in bytes the writer fills in (a GIF frame's delay)
 };
 
 class EncoderPool {
