@@ -8,6 +8,7 @@
 // temporary name and renamed when complete. A frame that changed nothing
 // is not encoded again. A GIF's global colour table comes from a walk of
 // the frames before any is encoded (CountColours).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,9 +44,14 @@ namespace fs = std::filesystem;
 using tools::IndexedPicture;
 using Picture = std::shared_ptr<const IndexedPicture>;
 
-// Frames held in the pool at once: enough to keep every thread busy, and no
-// more than about this many bytes of copies.
-constexpr std::int64_t kHeldBytes = std::int64_t{256} << 20;
+// Memory that does not grow with the file: the frames held in the pool at
+// once are enough to keep every thread busy and no more than about
+// kHeldBytes of copies, and the threads no more than share kWorkBytes of
+// what encoding a frame takes (a GIF's forms of a frame tried side by side
+// take about four pictures; a PNG's about one). Pictures of the usual sizes
+// get every thread asked for; a 3840 x 2160 GIF two.
+constexpr std::int64_t kHeldBytes = std::int64_t{24} << 20;
+constexpr std::int64_t kWorkBytes = std::int64_t{96} << 20;
 constexpr int kMaxThreads = 8;
 
 struct FrameRange {
@@ -413,7 +419,7 @@ class Exporter {
         damage_(damage),
         picture_(decoder.Width(), decoder.Height()),
         sink_(sink),
-        pool_(static_cast<int>(plan.threads), Capacity(plan, decoder)),
+        pool_(Threads(plan, decoder), Capacity(plan, decoder)),
         progress_(stderr, isatty(fileno(stderr)) != 0, plan.range.last - plan.range.first + 1) {}
 
   int Run() {
@@ -447,11 +453,17 @@ class Exporter {
   }
 
  private:
+  static std::int64_t FrameBytes(const flic::FlicDecoder& decoder) {
+    return std::max<std::int64_t>(std::int64_t{decoder.Width()} * decoder.Height(), 1);
+  }
+  static int Threads(const Plan& plan, const flic::FlicDecoder& decoder) {
+    const std::int64_t work = FrameBytes(decoder) * (plan.gif ? 4 : 1);
+    return static_cast<int>(std::clamp<std::int64_t>(kWorkBytes / work, 1, plan.threads));
+  }
   static int Capacity(const Plan& plan, const flic::FlicDecoder& decoder) {
-    const std::int64_t frameBytes =
-        std::max<std::int64_t>(std::int64_t{decoder.Width()} * decoder.Height(), 1);
-    const std::int64_t byMemory = std::max<std::int64_t>(kHeldBytes / frameBytes, 1);
-    return static_cast<int>(std::min<std::int64_t>(plan.threads * 8 + 2, byMemory));
+    const std::int64_t byMemory = std::max<std::int64_t>(kHeldBytes / FrameBytes(decoder), 1);
+    const std::int64_t threads = Threads(plan, decoder);
+    return static_cast<int>(std::max(threads, std::min(threads * 8 + 2, byMemory)));
   }
 
   // Writes the results that are ready, and waits for more while the pool
@@ -505,6 +517,11 @@ class Exporter {
 int Export(const CommandSpec& cmd, const Arguments& args) {
   Plan plan;
   if (!ReadPlan(cmd, args, &plan)) return kExitError;
+  // The encoders' buffers of a large picture are mapped and given back
+  // when freed: otherwise the C library's threshold for that grows with
+  // the first one freed, and each thread's heap keeps the frames' buffers
+  // it has had, so memory would follow the threads, not the frames held.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const std::optional<FlicFile> file = LoadFlic(cmd, plan.path);
   if (!file) return kExitError;
   plan.path = file->path;  // standard input as /dev/stdin, as every command names it
