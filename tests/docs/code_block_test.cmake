@@ -44,6 +44,8 @@ function(run name want_output want_error)
   file(REMOVE ${WORK}/out.txt)
   execute_process(COMMAND ${CMAKE_COMMAND} -DDOC=${doc} ${ARGN} -DOUTPUT=${WORK}/out.txt -P ${script}
                   RESULT_VARIABLE status ERROR_VARIABLE error OUTPUT_QUIET)
+  # CMake wraps an error's lines where it likes.
+  string(REGEX REPLACE "[ \n]+" " " error "${error}")
   if(want_error)
     string(FIND "${error}" "${want_error}" at)
     if(status EQUAL 0 OR at EQUAL -1)
@@ -78,6 +80,7 @@ run("no such section" "" "no section \"## C\"" "-DHEADING=## C")
 file(WRITE ${WORK}/source.cpp "int a[2] = {1, 2};  // [unbalanced\nfor (;;) { }\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -DDOC=${doc} "-DHEADING=## A" -DSOURCE=${WORK}/source.cpp -P ${script}
                 RESULT_VARIABLE status ERROR_VARIABLE error OUTPUT_QUIET)
+string(REGEX REPLACE "[ \n]+" " " error "${error}")
 string(FIND "${error}" "they part at line 2" at)
 if(status EQUAL 0 OR at EQUAL -1)
   set(failures "${failures}\na differing file: status ${status}: ${error}")
