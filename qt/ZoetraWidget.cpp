@@ -126,6 +126,38 @@ class ZoetraWidget::Private final : public QtDisplayClient {
         });
   }
 
+  // Runs a move (or Stop) with a paused play ended first: the control's
+  // moves act only while stopped, its Stop only while playing. A paused
+  // play may hold the frame after the one on show, which its end then
+  // shows: the control is put back on the frame that was on show, and a
+  // notification that frame posted is dropped, so the move starts from
+  // what the host saw.
+  template <typename Move>
+  void WhileStopped(Move move) {
+    Call([&] {
+      EndPausedPlay();
+      move();
+    });
+  }
+
+  void EndPausedPlay() {
+    if (control_->GetStatus() != ZoetraStatus::Paused) return;
+    MSG msg;
+    while (PeekMessage(&msg, inbox_, 0, 0, PM_REMOVE)) held_.push_back(msg);
+    const int frame = control_->GetCurrentFrame();
+    const int loop = control_->GetCurrentLoop();
+    control_->Resume();
+    control_->Stop();  // returns when play has ended
+    const bool moved = control_->GetCurrentFrame() != frame || control_->GetCurrentLoop() != loop;
+    while (PeekMessage(&msg, inbox_, 0, 0, PM_REMOVE)) {
+      if (moved && msg.message == control_->NotifyMessage) continue;
+      held_.push_back(msg);
+    }
+    if (!moved || control_->GetStatus() != ZoetraStatus::Loaded) return;
+    control_->SetCurrentFrame(frame);
+    control_->SetCurrentLoop(loop);
+  }
+
   // The control's size and place follow the rule above; then everything is
   // painted again.
   void PlaceControl() {
@@ -192,6 +224,7 @@ class ZoetraWidget::Private final : public QtDisplayClient {
   void Report() {
     QPointer<ZoetraWidget> alive(q_);
     std::vector<MSG> messages;
+    messages.swap(held_);
     MSG msg;
     while (PeekMessage(&msg, inbox_, 0, 0, PM_REMOVE)) messages.push_back(msg);
 
@@ -260,6 +293,7 @@ class ZoetraWidget::Private final : public QtDisplayClient {
   std::unique_ptr<TForm> form_;
   TZoetra* control_ = nullptr;
   HWND inbox_;
+  std::vector<MSG> held_;  // taken from the inbox by EndPausedPlay, not yet told
   QImage image_;
   int last_frame_ = 0;
   int last_loop_ = 0;
@@ -340,13 +374,16 @@ void ZoetraWidget::open(const QString& fileName) { d_->Open(fileName); }
 void ZoetraWidget::play() { d_->Call([this] { control()->Play(); }); }
 void ZoetraWidget::pause() { d_->Call([this] { control()->Pause(); }); }
 void ZoetraWidget::resume() { d_->Call([this] { control()->Resume(); }); }
-void ZoetraWidget::stop() { d_->Call([this] { control()->Stop(); }); }
-void ZoetraWidget::step() { d_->Call([this] { control()->Step(); }); }
-void ZoetraWidget::back() { d_->Call([this] { control()->Back(); }); }
-void ZoetraWidget::first() { d_->Call([this] { control()->Previous(); }); }
-void ZoetraWidget::last() { d_->Call([this] { control()->Next(); }); }
+// Stop, the steps and the seek act while paused too (the control's own
+// act only while playing, or stopped).
+void ZoetraWidget::stop() { d_->WhileStopped([this] { control()->Stop(); }); }
+void ZoetraWidget::step() { d_->WhileStopped([this] { control()->Step(); }); }
+void ZoetraWidget::back() { d_->WhileStopped([this] { control()->Back(); }); }
+void ZoetraWidget::first() { d_->WhileStopped([this] { control()->Previous(); }); }
+void ZoetraWidget::last() { d_->WhileStopped([this] { control()->Next(); }); }
 void ZoetraWidget::setCurrentFrame(int frame) {
-  d_->Call([this, frame] { control()->SetCurrentFrame(frame); });
+  if (frame < 1 || frame > frameCount()) return;  // no frame to go to: play goes on
+  d_->WhileStopped([this, frame] { control()->SetCurrentFrame(frame); });
 }
 
 void ZoetraWidget::paintEvent(QPaintEvent* event) {

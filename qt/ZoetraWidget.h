@@ -11,9 +11,15 @@
 // the widget (stretchable). Qt's GUI thread is the control's UI thread: it
 // must be the program's main thread. Play runs on the control's own thread;
 // its hand-overs wake Qt's event loop, so a host runs nothing but
-// QApplication::exec. The control behaves exactly as it does anywhere else
-// (codes, rules, messages); control() reaches it for everything the widget
-// does not wrap (Notify, Cancel, Sound, OnPaint, ...).
+// QApplication::exec. The control behaves as it does anywhere else (codes,
+// rules, messages), but for one thing the widget adds: stop(), step(),
+// back(), first(), last() and setCurrentFrame() act while paused too, by
+// ending the paused play and then moving from the frame on show (the
+// control's own Stop acts only while playing, its moves only while
+// stopped). control() reaches the control for everything the widget does
+// not wrap (Notify, Cancel, Sound, OnPaint, ...): a notification at a
+// frame is control()->Notify(loop, frame, value), asked while stopped,
+// and comes as notified().
 //
 // Signals, in the order things happen:
 //   frameShown(frame, loop)   the control moved to another frame (Open, a
@@ -105,6 +111,7 @@ class ZOETRA_API ZoetraWidget : public QWidget {
   QSize sizeHint() const override;
 
  public slots:
+  // What each does while stopped, playing and paused: README.md, "Qt".
   void open(const QString& fileName);
   void play();
   void pause();

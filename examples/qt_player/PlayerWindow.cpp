@@ -64,9 +64,10 @@ PlayerWindow::PlayerWindow(QWidget* parent) : QMainWindow(parent) {
     error_ = text;
     updateControls();
   });
-  // Seeking belongs to a stopped animation, as the control wants it.
+  // The widget seeks while stopped or paused (a paused play ends first);
+  // while playing the slider only follows the frames.
   connect(slider_, &QSlider::valueChanged, this, [this](int frame) {
-    if (player_->status() == 1) player_->setCurrentFrame(frame);
+    if (player_->status() == 1 || player_->status() == 4) player_->setCurrentFrame(frame);
   });
   updateControls();
 }
@@ -111,14 +112,14 @@ void PlayerWindow::showFrame(int frame, int loop) {
 void PlayerWindow::updateControls() {
   const int status = player_->status();
   const bool open = status != 0;
-  const bool stopped = status == 1;
+  const bool canMove = status == 1 || status == 4;  // stopped or paused
   play_->setEnabled(open);
   play_->setIcon(style()->standardIcon(status == 3 ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
   play_->setText(status == 3 ? tr("Pause") : status == 4 ? tr("Resume") : tr("Play"));
   stop_->setEnabled(status == 3 || status == 4);
-  back_->setEnabled(stopped);
-  step_->setEnabled(stopped);
-  slider_->setEnabled(stopped);
+  back_->setEnabled(canMove);
+  step_->setEnabled(canMove);
+  slider_->setEnabled(canMove);
   QString line = open ? tr("frame %1 of %2, loop %3, %4")
                             .arg(player_->currentFrame())
                             .arg(player_->frameCount())

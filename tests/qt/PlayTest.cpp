@@ -1,10 +1,11 @@
 // ZoetraWidget while the control plays on its own thread: every frame on
 // show as the control paints it, the signals in order, play driven by
-// nothing but Qt's event loop, pause and stop, and destroying the widget
-// while it plays or is paused.
+// nothing but Qt's event loop, pause and stop, moves made while paused,
+// and destroying the widget while it plays or is paused.
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -121,6 +122,80 @@ class PlayTest : public QObject {
     QCOMPARE(widget.status(), int{ZoetraStatus::Loaded});
     QCOMPARE(log.lines.mid(log.lines.count() - 2), (QStringList{"status 1", "stopped"}));
     QCOMPARE(PictureMismatch(widget), QString());
+  }
+
+  void movesWhilePausedStopPlayFirst_data() {
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<int>("pausedFrame");  // paused on this frame and loop
+    QTest::addColumn<int>("pausedLoop");
+    QTest::addColumn<int>("frame");  // where the move ends
+    QTest::addColumn<int>("loop");
+    QTest::addColumn<bool>("stops");
+    // Five frames; play passes frame 5 of loop 1 to frame 1 of loop 2.
+    QTest::newRow("step") << "step" << 3 << 2 << 4 << 2 << true;
+    QTest::newRow("step past the last frame") << "step" << 5 << 1 << 1 << 2 << true;
+    QTest::newRow("back (a move back starts loop 1)") << "back" << 3 << 2 << 2 << 1 << true;
+    QTest::newRow("back from frame 1 of loop 2") << "back" << 1 << 2 << 5 << 1 << true;
+    QTest::newRow("first") << "first" << 3 << 2 << 1 << 1 << true;
+    QTest::newRow("last") << "last" << 3 << 2 << 5 << 1 << true;
+    QTest::newRow("setCurrentFrame on") << "set 4" << 3 << 2 << 4 << 2 << true;
+    QTest::newRow("setCurrentFrame back") << "set 2" << 3 << 2 << 2 << 1 << true;
+    QTest::newRow("stop") << "stop" << 3 << 2 << 3 << 2 << true;
+    QTest::newRow("setCurrentFrame of no frame") << "set 6" << 3 << 2 << 3 << 2 << false;
+  }
+
+  // Pause, then a move: play ends ("stopped") and the move is made from the
+  // frame on show, though the paused play already held the next frame
+  // (play without a delay, paused a while after a frame was shown), which
+  // neither shows nor posts its notification.
+  void movesWhilePausedStopPlayFirst() {
+    QFETCH(QString, move);
+    QFETCH(int, pausedFrame);
+    QFETCH(int, pausedLoop);
+    QFETCH(int, frame);
+    QFETCH(int, loop);
+    QFETCH(bool, stops);
+    constexpr int kFrames = 5;
+    TempFile file(qttest::FixtureFlic(24, 16, kFrames));
+    ZoetraWidget widget;
+    widget.resize(30, 20);
+    widget.open(QString::fromStdString(file.path()));
+    widget.setSpeed(0);
+    const bool wraps = pausedFrame == kFrames;
+    widget.control()->Notify(wraps ? pausedLoop + 1 : pausedLoop, wraps ? 1 : pausedFrame + 1, 99);
+    SignalLog log(widget);
+    connect(&widget, &ZoetraWidget::frameShown, [&](int shown, int shownLoop) {
+      if (shown != pausedFrame || shownLoop != pausedLoop || widget.status() != ZoetraStatus::Playing)
+        return;
+      QThread::msleep(20);  // the play thread hands over its next frame meanwhile
+      widget.pause();
+    });
+    widget.play();
+    QVERIFY(qttest::WaitUntil([&] { return widget.status() != ZoetraStatus::Playing; }));
+    QCOMPARE(widget.status(), int{ZoetraStatus::Paused});
+    QCOMPARE(widget.currentFrame(), pausedFrame);
+    QCOMPARE(widget.currentLoop(), pausedLoop);
+    log.lines.clear();
+
+    if (move == "step") widget.step();
+    if (move == "back") widget.back();
+    if (move == "first") widget.first();
+    if (move == "last") widget.last();
+    if (move == "stop") widget.stop();
+    if (move.startsWith("set ")) widget.setCurrentFrame(move.mid(4).toInt());
+
+    QCOMPARE(widget.currentFrame(), frame);
+    QCOMPARE(widget.currentLoop(), loop);
+    QCOMPARE(PictureMismatch(widget), QString());
+    QStringList want;
+    if (stops) {
+      if (frame != pausedFrame || loop != pausedLoop) want << QStringLiteral("frame %1 %2").arg(frame).arg(loop);
+      want << "status 1" << "stopped";
+    }
+    QCOMPARE(log.lines, want);
+    QCOMPARE(widget.status(), int{stops ? ZoetraStatus::Loaded : ZoetraStatus::Paused});
+    if (!stops) widget.stop();
+    QCOMPARE(widget.status(), int{ZoetraStatus::Loaded});
   }
 
   void destroyedWhilePlayingOrPaused_data() {

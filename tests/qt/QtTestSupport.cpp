@@ -21,7 +21,8 @@ std::vector<Suite> Suites() {
   return {{"widget", MakeWidgetTest},
           {"play", MakePlayTest},
           {"plugin", MakePluginTest},
-          {"plugin_threads", MakePluginThreadTest}};
+          {"plugin_threads", MakePluginThreadTest},
+          {"examples", MakeExampleTest}};
 }
 
 zoetra::flic::Image FixtureImage(int width, int height, int frame) {

@@ -31,6 +31,7 @@ std::unique_ptr<QObject> MakeWidgetTest();
 std::unique_ptr<QObject> MakePlayTest();
 std::unique_ptr<QObject> MakePluginTest();
 std::unique_ptr<QObject> MakePluginThreadTest();
+std::unique_ptr<QObject> MakeExampleTest();
 
 // Generous: a test waits for an event, it never times one.
 constexpr int kDeadlineMs = 30000;
