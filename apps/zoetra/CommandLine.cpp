@@ -57,7 +57,8 @@ class HelpFormatter : public CLI::Formatter {
     std::vector<std::pair<std::string, std::string>> rows;
     std::size_t width = 0;
     for (const CLI::Option* option : shown) {
-      std::string left = option->get_snames().empty() ? "    " : "-" + option->get_snames().front() + ", ";
+      const std::vector<std::string>& letters = option->get_snames();
+      std::string left = letters.empty() ? "    " : "-" + letters.front() + ", ";
       left += "--" + option->get_lnames().front();
       if (!option->get_type_name().empty()) left += " " + option->get_type_name();
       width = std::max(width, left.size());
@@ -99,7 +100,8 @@ struct Parser {
       if (spec.placeholder) {
         // A value that may be missing, so that a missing one is said in our
         // words; every one is kept, so that a repeat is seen.
-        option = app.add_option(names, spec.help)->type_name(spec.placeholder)->expected(0, 1)->take_all();
+        option = app.add_option(names, spec.help)->type_name(spec.placeholder);
+        option->expected(0, 1)->take_all();
       } else {
         option = app.add_flag(names, spec.help);
       }
@@ -176,13 +178,14 @@ int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
   }
   for (const auto& [spec, option] : parser.options) {
     if (option->count() == 0) continue;
-    if (option->count() > 1) return Usage(cmd, "--" + std::string(spec->name) + " is given more than once");
+    const std::string name = std::string("--") + spec->name;
+    if (option->count() > 1) return Usage(cmd, name + " is given more than once");
     if (!spec->placeholder) {
       out->options[spec->name] = "";
       continue;
     }
     const std::string value = option->results().empty() ? "" : option->results().front();
-    if (value.empty()) return Usage(cmd, "--" + std::string(spec->name) + " needs a value: --" + spec->name + " " + spec->placeholder);
+    if (value.empty()) return Usage(cmd, name + " needs a value: " + name + " " + spec->placeholder);
     out->options[spec->name] = value;
   }
   out->positional = std::move(parser.positional);
@@ -245,7 +248,8 @@ bool FitRange(const CommandSpec& cmd, const Arguments& args, const char* name,
               const std::string& what, int frames, FrameRange* range) {
   if (range->last == 0) range->last = frames;
   if (range->first >= 1 && range->first <= range->last && range->last <= frames) return true;
-  const std::string has = frames == 1 ? " has only frame 1" : " has frames 1 to " + std::to_string(frames);
+  const std::string has =
+      frames == 1 ? " has only frame 1" : " has frames 1 to " + std::to_string(frames);
   Usage(cmd, "--" + std::string(name) + " " + Quoted(args.options.at(name)) + ": " + what + has);
   return false;
 }

@@ -102,9 +102,10 @@ int RunBench(const CommandSpec& cmd, const Arguments& args) {
       done += batch;
       seconds = since();
       if (seconds >= kLeastSeconds) break;
-      const double wanted = seconds > 0 ? (kLeastSeconds - seconds) / seconds * static_cast<double>(done) + 1
-                                        : 2.0 * static_cast<double>(done);
-      batch = static_cast<std::int64_t>(std::clamp(wanted, 1.0, 4.0 * static_cast<double>(done)));
+      const double loopsDone = static_cast<double>(done);
+      const double wanted =
+          seconds > 0 ? (kLeastSeconds - seconds) / seconds * loopsDone + 1 : 2.0 * loopsDone;
+      batch = static_cast<std::int64_t>(std::clamp(wanted, 1.0, 4.0 * loopsDone));
     }
   }
   if (met && !said) WarnIfDamaged(cmd, path, check(zoetra::flic::FlicCheckDepth::Packets));
@@ -129,7 +130,8 @@ const Command kBenchCommand = {
      "  frames F seconds S fps R us_per_frame U\n"
      "the frames rendered, the seconds they took, the frames a second and the\n"
      "microseconds a frame, each to six significant digits.",
-     {{"loops", "N", 'l', "exactly N loops, 1 or more (default: whole loops\nfor half a second or more)"},
+     {{"loops", "N", 'l',
+       "exactly N loops, 1 or more (default: whole loops\nfor half a second or more)"},
       {"paint", nullptr, 'p', "paint every frame too"}},
      1, 1},
     RunBench,

@@ -81,8 +81,8 @@ std::string Extension(const std::string& path) {
   return extension;
 }
 
-// Pictures and animations export does not write: OUT with one of these
-// names no folder.
+// Extensions of pictures and animations export does not write: an OUT
+// that ends in one is refused, not made a folder.
 bool OtherPictureExtension(const std::string& extension) {
   static const char* const kOthers[] = {
       ".jpg", ".jpeg", ".jpe", ".jfif", ".bmp", ".webp", ".tif", ".tiff", ".tga", ".ppm",
@@ -114,7 +114,7 @@ bool ReadPlan(const CommandSpec& cmd, const Arguments& args, Plan* plan) {
   }
   if (plan->gif && (args.Has("rgb") || args.Has("name"))) {
     Usage(cmd, std::string(args.Has("rgb") ? "--rgb" : "--name") +
-                  " is for PNG frames; a GIF is one file of 256-colour pictures");
+                   " is for PNG frames; a GIF is one file of 256-colour pictures");
     return false;
   }
   if (!plan->gif && args.Has("loops")) {
@@ -145,9 +145,10 @@ bool ResolveRange(const CommandSpec& cmd, const Arguments& args, int frames, Pla
   if (!plan->rangeGiven) plan->range = {1, frames};
   if (!FitRange(cmd, args, "frames", Quoted(plan->path), frames, &plan->range)) return false;
   if (!plan->png || plan->range.first == plan->range.last) return true;
-  const std::string asked = plan->rangeGiven ? "--frames " + Quoted(args.options.at("frames")) + " asks for " +
-                                                   Counted(plan->range.last - plan->range.first + 1, "frame")
-                                             : Quoted(plan->path) + " has " + Counted(frames, "frame");
+  const int count = plan->range.last - plan->range.first + 1;
+  const std::string asked =
+      plan->rangeGiven ? "--frames " + Quoted(args.options.at("frames")) + " asks for " + Counted(count, "frame")
+                       : Quoted(plan->path) + " has " + Counted(frames, "frame");
   Usage(cmd, Quoted(plan->out) + " is one PNG file, and " + asked +
                  ": --frames N picks one, a folder OUT takes several");
   return false;

@@ -25,14 +25,15 @@ std::string BriefLine(const std::string& path, const flic::FlicReport& report) {
   }
   const std::int64_t loop = flic::LoopMilliseconds(report);
   char duration[64];
-  std::snprintf(duration, sizeof duration, "%lld.%03lld s a loop", static_cast<long long>(loop / 1000),
-                static_cast<long long>(loop % 1000));
-  const std::string damage = report.Damaged()
-                                 ? "damaged (" + Counted(static_cast<std::int64_t>(report.damage.size()), "fault") + ")"
-                                 : std::string("no damage");
+  std::snprintf(duration, sizeof duration, "%lld.%03lld s a loop",
+                static_cast<long long>(loop / 1000), static_cast<long long>(loop % 1000));
+  const auto faults = static_cast<std::int64_t>(report.damage.size());
+  const std::string damage =
+      report.Damaged() ? "damaged (" + Counted(faults, "fault") + ")" : std::string("no damage");
   return path + ": " + flic::LayoutName(report.magic) + " " + std::to_string(report.width) + "x" +
          std::to_string(report.height) + ", " + Counted(report.frames, "frame") + ", " +
-         std::to_string(report.playSpeedMs) + " ms a frame (" + rate + "), " + duration + ", " + damage;
+         std::to_string(report.playSpeedMs) + " ms a frame (" + rate + "), " + duration + ", " +
+         damage;
 }
 
 // The exit status of one file.
