@@ -30,6 +30,9 @@ std::string Format(const char* format, ...) {
   return line;
 }
 
+// The plural ending of a count's noun: "1 byte", "2 bytes".
+const char* Plural(long long count) { return count == 1 ? "" : "s"; }
+
 // The sink of the chunk grammars that draws nothing: it notes the first
 // place where a chunk would draw outside the picture or the palette, and
 // ends the chunk there.
@@ -133,8 +136,8 @@ class Walker {
   void ReadHeader() {
     if (r_.fileLength < kHeaderSize) {
       r_.isFlic = false;
-      r_.notFlic = Format("not a FLIC file (%lld bytes, too short for the 128-byte header)",
-                          static_cast<long long>(r_.fileLength));
+      r_.notFlic = Format("not a FLIC file (%lld byte%s, too short for the 128-byte header)",
+                          static_cast<long long>(r_.fileLength), Plural(r_.fileLength));
       r_.end = r_.fileLength;
       return;
     }
@@ -176,8 +179,8 @@ class Walker {
       frame.type = header.type;
       frame.chunkCount = header.chunks;
       if (frame.size < kFrameHeaderSize) {
-        Damage(Format("frame %d: size field says %d bytes, less than its 16-byte header",
-                      number, frame.size),
+        Damage(Format("frame %d: size field says %d byte%s, less than its 16-byte header",
+                      number, frame.size, Plural(frame.size)),
                number);
         r_.records.push_back(std::move(frame));
         return;
@@ -191,7 +194,7 @@ class Walker {
       if (frameEnd > r_.end) {
         const long long missing = frameEnd - r_.end;
         Note(Format("frame %d runs %lld byte%s past the end of the file", number, missing,
-                    missing == 1 ? "" : "s"));
+                    Plural(missing)));
       }
       WalkChunks(frame, frameEnd);
       r_.records.push_back(std::move(frame));
@@ -203,8 +206,8 @@ class Walker {
     std::int64_t pos = frame.offset + kFrameHeaderSize;
     for (int number = 1; number <= frame.chunkCount; ++number) {
       if (pos >= frameEnd) {
-        Damage(Format("frame %d: chunk %d lies outside its frame (the frame holds %d of its %d chunks)",
-                      frame.number, number, number - 1, frame.chunkCount),
+        Damage(Format("frame %d: chunk %d lies outside its frame (the frame holds %d of its %d chunk%s)",
+                      frame.number, number, number - 1, frame.chunkCount, Plural(frame.chunkCount)),
                frame.number);
         return;
       }
@@ -217,8 +220,8 @@ class Walker {
       ChunkRecord chunk{pos, header.size, header.type};
       frame.chunks.push_back(chunk);
       if (chunk.size < kChunkHeaderSize) {
-        Damage(Format("frame %d: chunk %d: size field says %d bytes, less than its 6-byte header",
-                      frame.number, number, chunk.size),
+        Damage(Format("frame %d: chunk %d: size field says %d byte%s, less than its 6-byte header",
+                      frame.number, number, chunk.size, Plural(chunk.size)),
                frame.number);
         return;
       }
@@ -306,8 +309,9 @@ class Walker {
                     records, frames));
       return;
     }
-    Damage(Format("header says %zu frames, the file holds %zu frame record%s", frames,
-                  records, records == 1 ? "" : "s"));
+    Damage(Format("header says %zu frame%s, the file holds %zu frame record%s", frames,
+                  Plural(static_cast<long long>(frames)), records,
+                  Plural(static_cast<long long>(records))));
   }
 
   void CheckSecondFrame() {
@@ -325,14 +329,15 @@ class Walker {
   void CheckSizeField() {
     const std::int64_t claimed = static_cast<std::uint32_t>(r_.size);
     if (claimed == r_.fileLength) return;
-    const std::string text = Format("header: size field says %lld bytes, the file has %lld",
-                                    static_cast<long long>(claimed),
+    const std::string text = Format("header: size field says %lld byte%s, the file has %lld",
+                                    static_cast<long long>(claimed), Plural(claimed),
                                     static_cast<long long>(r_.fileLength));
     if (claimed > r_.fileLength && !r_.damage.empty()) {
       Damage(text);
     } else if (r_.end < r_.fileLength) {
-      Note(text + Format(" (the last %lld bytes are never read)",
-                         static_cast<long long>(r_.fileLength - r_.end)));
+      const long long unread = r_.fileLength - r_.end;
+      Note(text + (unread == 1 ? std::string(" (the last byte is never read)")
+                               : Format(" (the last %lld bytes are never read)", unread)));
     } else {
       Note(text);
     }
@@ -389,7 +394,7 @@ std::string FrameLine(const FlicReport& r, const FrameRecord& frame) {
                             frame.number == r.frames + 1 ? " (ring)" : "",
                             static_cast<long long>(frame.offset), frame.size);
   if (frame.chunkCount == 0) return line + "no chunks";
-  line += Format("%u chunk%s:", frame.chunkCount, frame.chunkCount == 1 ? "" : "s");
+  line += Format("%u chunk%s:", frame.chunkCount, Plural(frame.chunkCount));
   for (const ChunkRecord& chunk : frame.chunks) {
     line += ' ';
     line += ChunkTypeName(chunk.type);
@@ -404,8 +409,8 @@ std::string FrameLine(const FlicReport& r, const FrameRecord& frame) {
 
 std::vector<std::string> FormatFlicReport(const FlicReport& r) {
   std::vector<std::string> lines;
-  lines.push_back(Format("size: %lld bytes (the file has %lld)",
-                         static_cast<long long>(static_cast<std::uint32_t>(r.size)),
+  const long long size = static_cast<std::uint32_t>(r.size);
+  lines.push_back(Format("size: %lld byte%s (the file has %lld)", size, Plural(size),
                          static_cast<long long>(r.fileLength)));
   lines.push_back(Format("magic: 0x%04X (%s)", r.magic, LayoutName(r.magic)));
   lines.push_back(Format("frames: %u", r.frames));
@@ -420,9 +425,10 @@ std::vector<std::string> FormatFlicReport(const FlicReport& r) {
                            r.playSpeedMs));
   }
   const std::int64_t loop = LoopMilliseconds(r);
-  lines.push_back(Format("duration: %lld.%03lld s (%u frames x %u ms)",
+  lines.push_back(Format("duration: %lld.%03lld s (%u frame%s x %u ms)",
                          static_cast<long long>(loop / 1000),
-                         static_cast<long long>(loop % 1000), r.frames, r.playSpeedMs));
+                         static_cast<long long>(loop % 1000), r.frames, Plural(r.frames),
+                         r.playSpeedMs));
   lines.push_back(r.playSpeedMs == 0
                       ? std::string("fps: none (no delay between frames)")
                       : Format("fps: %.2f", FramesPerSecond(r)));

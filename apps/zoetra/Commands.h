@@ -23,16 +23,19 @@ struct OptionSpec {
   const char* name;         // without the leading "--"
   const char* placeholder;  // nullptr for a flag, else the value's name ("N")
   char letter = 0;          // a one-letter form as well ('s': -s N, -sN), or 0
+  const char* help = "";    // what it does, for the help (lines split by \n)
 };
 
 struct CommandSpec {
   const char* name;
-  const char* summary;  // one line for `zoetra --help`
-  const char* usage;    // arguments after the name, e.g. "FILE [--loops N]"
-  const char* help;     // the rest of `zoetra NAME --help`
+  const char* summary;    // one line for `zoetra --help`
+  const char* arguments;  // the arguments that are not options, e.g. "FILE OUT"
+  const char* help;       // what the command does, for `zoetra NAME --help`
   std::vector<OptionSpec> options;
-  int minArgs;  // positional arguments
+  int minArgs;  // arguments that are not options
   int maxArgs;
+  // The help's last paragraph; nullptr: the exit status of most commands.
+  const char* exitStatus = nullptr;
 };
 
 struct Arguments {
@@ -56,19 +59,33 @@ extern const Command kMakeCommand;
 
 // Exit codes.
 constexpr int kExitOk = 0;
-constexpr int kExitError = 1;    // bad arguments, a file that does not open
+constexpr int kExitError = 1;    // a file that does not open, a failure
+constexpr int kExitUsage = 2;    // the command line cannot be done as written
 constexpr int kExitDamaged = 2;  // `info`: damaged, but it opens
 
-// Parses the arguments after the command's name into *out. Returns -1 to
-// go on, kExitOk after printing the help (--help, -h), kExitError after
-// printing what is wrong.
+// The program's version (the project's).
+const char* Version();
+// The exit status of export and make, for their help.
+extern const char* const kInterruptibleExitStatus;
+
+// Reads the arguments after the command's name into *out (CommandLine.cpp,
+// on CLI11). Returns kParsed to go on, kExitOk after printing the help
+// (-h, --help) or the version (--version), kExitUsage after one line that
+// says what is wrong: an unknown option, one given twice, one that lacks
+// its value or is a flag given one, too few or too many arguments.
 constexpr int kParsed = -1;
 int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
                    Arguments* out);
+// `zoetra NAME --help`: the usage line, what the command does, its
+// options as they are defined, its exit status.
+std::string HelpText(const CommandSpec& cmd);
 void PrintHelp(const CommandSpec& cmd);
 
 // Prints "zoetra NAME: message" on standard error; returns kExitError.
 int Fail(const CommandSpec& cmd, const std::string& message);
+// A usage error: "zoetra NAME: message (see zoetra NAME --help)" on
+// standard error; returns kExitUsage.
+int Usage(const CommandSpec& cmd, const std::string& message);
 // Prints "zoetra NAME: warning: message" on standard error: the command
 // goes on.
 void Warn(const CommandSpec& cmd, const std::string& message);
@@ -83,9 +100,28 @@ bool FlushOutput();
 int EndOutput(const CommandSpec& cmd, int code);
 
 // An integer option within [min, max]; *value keeps its default when the
-// option is absent. False (after Fail) when it is not such a number.
+// option is absent. False (after Usage) when it is not such a number.
 bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
                std::int64_t min, std::int64_t max, std::int64_t* value);
+
+// Frames first to last, counted from 1; last 0 stands for the file's last
+// frame until FitRange knows it.
+struct FrameRange {
+  int first = 1;
+  int last = 0;
+};
+// A range option ("--frames"): "A-B", "A-" (A to the last frame), "-B" (1
+// to B) or "N" (frame N alone). *range is left as it is when the option is
+// absent; false (after Usage) when the value is none of these.
+bool RangeOption(const CommandSpec& cmd, const Arguments& args, const char* name,
+                 std::optional<FrameRange>* range);
+// Puts the range in the frames 1 to `frames` of `what` ("\"a.flc\"", "the
+// input"), an open end at the last; false (after Usage) when the range
+// reaches outside them, said in one line.
+bool FitRange(const CommandSpec& cmd, const Arguments& args, const char* name,
+              const std::string& what, int frames, FrameRange* range);
+// "1 frame", "2 frames": a count and its noun, singular for one.
+std::string Counted(std::int64_t count, const char* singular, const char* plural = nullptr);
 
 // FILE as the commands take it: "-" is standard input.
 std::string InputPath(const std::string& file);

@@ -154,7 +154,8 @@ PlaySession::PlaySession(const CommandSpec& cmd, TZoetra& player, const PlayOpti
     : cmd_(cmd), player_(player), options_(options) {}
 
 std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOptions& options,
-                                           const std::string& path) {
+                                           const std::string& path, int* refused) {
+  if (refused) *refused = kExitError;
   // The records only: play starts at the cost of its first frame, and the
   // damage inside chunks is said when play meets it (Shown).
   // The bytes are let go after the walk: the control reads them again,
@@ -163,8 +164,10 @@ std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOpt
   if (!file) return std::nullopt;
   const zoetra::flic::FlicReport& report = file->report;
   if (options.frames > report.frames) {
-    Fail(cmd, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
-                   std::to_string(report.frames) + " frames");
+    Usage(cmd, "--frames " + std::to_string(options.frames) + ": " + Quoted(path) + " has " +
+                   (report.frames == 1 ? std::string("only frame 1")
+                                       : "frames 1 to " + std::to_string(report.frames)));
+    if (refused) *refused = kExitUsage;
     return std::nullopt;
   }
   // Damage of the records is said at once, as the first damage info lists.

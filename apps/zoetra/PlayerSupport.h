@@ -105,12 +105,14 @@ class PlaySession {
   PlaySession(const PlaySession&) = delete;
   PlaySession& operator=(const PlaySession&) = delete;
 
-  // Reads and walks the file: std::nullopt after Fail when it will not
-  // play. A damaged file plays, after one warning line naming its first
-  // damage in the words of `zoetra info`. Needs no control, so a player
-  // can check before it opens a window.
+  // Reads and walks the file: std::nullopt after a line that says why
+  // when it will not play, and *refused (when given) its exit status:
+  // kExitUsage for --frames past the file's frames, else kExitError. A
+  // damaged file plays, after one warning line naming its first damage in
+  // the words of `zoetra info`. Needs no control, so a player can check
+  // before it opens a window.
   static std::optional<PlayFile> Check(const CommandSpec& cmd, const PlayOptions& options,
-                                       const std::string& path);
+                                       const std::string& path, int* refused = nullptr);
   std::optional<PlayFile> Check(const std::string& path) const {
     return Check(cmd_, options_, path);
   }

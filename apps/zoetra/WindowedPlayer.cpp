@@ -744,8 +744,9 @@ int RunWindowedPlayer(const WindowedPlayerOptions& options) {
     if (path.empty()) return Fail(cmd, "cannot write the demo animation: " + error);
     name = "Zoetra demo";
   }
-  const std::optional<PlayFile> file = PlaySession::Check(cmd, options, path);
-  if (!file) return kExitError;
+  int refused = kExitError;
+  const std::optional<PlayFile> file = PlaySession::Check(cmd, options, path, &refused);
+  if (!file) return refused;
   std::string error;
   if (!options.screenshot.empty() && !CanWriteFile(options.screenshot, &error))
     return Fail(cmd, "--screenshot " + Quoted(options.screenshot) + ": " + error);

@@ -1,5 +1,6 @@
 // zoetra export FILE OUT [--frames A-B] ...: every frame of one loop as PNG
-// files in the folder OUT, or as one animated GIF when OUT ends in ".gif".
+// files in the folder OUT, one frame as the PNG file OUT when it ends in
+// ".png", or as one animated GIF when OUT ends in ".gif".
 //
 // The format library's decoder decodes on this thread, as the control
 // shows the frames; each frame's colour indexes and colours are copied and
@@ -54,15 +55,11 @@ constexpr std::int64_t kHeldBytes = std::int64_t{24} << 20;
 constexpr std::int64_t kWorkBytes = std::int64_t{96} << 20;
 constexpr int kMaxThreads = 8;
 
-struct FrameRange {
-  int first = 1;
-  int last = 0;
-};
-
 struct Plan {
   std::string path;
   std::string out;
   bool gif = false;
+  bool png = false;  // OUT.png: one frame, one file
   std::optional<tools::FrameNames> names;
   tools::PngColours colours = tools::PngColours::Paletted;
   std::int64_t loops = 0;
@@ -72,24 +69,6 @@ struct Plan {
   FrameRange range;
 };
 
-bool ParseNumber(const std::string& text, int* value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, *value);
-  return error == std::errc() && stop == end;
-}
-
-// "A-B" or "N".
-bool ParseRange(const std::string& text, FrameRange* range) {
-  const std::size_t dash = text.find('-');
-  if (dash == std::string::npos) {
-    if (!ParseNumber(text, &range->first)) return false;
-    range->last = range->first;
-    return true;
-  }
-  return ParseNumber(text.substr(0, dash), &range->first) &&
-         ParseNumber(text.substr(dash + 1), &range->last);
-}
-
 bool EndsWithGif(const std::string& path) {
   if (path.size() < 4) return false;
   std::string tail = path.substr(path.size() - 4);
@@ -97,6 +76,27 @@ bool EndsWithGif(const std::string& path) {
     return static_cast<char>(std::tolower(c));
   });
   return tail == ".gif";
+}
+
+// The extension of the path's last name, in lower case ("" for none).
+std::string Extension(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  std::string extension = name.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+// Extensions of pictures and animations export does not write: an OUT
+// that ends in one is refused, not made a folder.
+bool OtherPictureExtension(const std::string& extension) {
+  static const char* const kOthers[] = {
+      ".jpg", ".jpeg", ".jpe", ".jfif", ".bmp", ".webp", ".tif", ".tiff", ".tga", ".ppm",
+      ".pgm", ".pbm", ".pnm", ".pam", ".ico", ".avif", ".heic", ".heif", ".jxl", ".jp2",
+      ".apng", ".mng", ".svg", ".xpm", ".pcx", ".qoi", ".exr", ".psd", ".fli", ".flc"};
+  return std::find(std::begin(kOthers), std::end(kOthers), extension) != std::end(kOthers);
 }
 
 int DefaultThreads() {
@@ -108,6 +108,12 @@ bool ReadPlan(const CommandSpec& cmd, const Arguments& args, Plan* plan) {
   plan->path = args.positional[0];
   plan->out = args.positional[1];
   plan->gif = EndsWithGif(plan->out);
+  plan->png = Extension(plan->out) == ".png";
+  if (OtherPictureExtension(Extension(plan->out))) {
+    Usage(cmd, Quoted(plan->out) + ": export writes PNG files (OUT.png, or a folder OUT) or a GIF "
+               "(OUT.gif), not " + Extension(plan->out));
+    return false;
+  }
   plan->force = args.Has("force");
   plan->threads = DefaultThreads();
   if (!IntOption(cmd, args, "threads", 1, 64, &plan->threads) ||
@@ -115,12 +121,16 @@ bool ReadPlan(const CommandSpec& cmd, const Arguments& args, Plan* plan) {
     return false;
   }
   if (plan->gif && (args.Has("rgb") || args.Has("name"))) {
-    Fail(cmd, std::string(args.Has("rgb") ? "--rgb" : "--name") +
-                  " is for PNG frames; a GIF is one file of 256-colour pictures");
+    Usage(cmd, std::string(args.Has("rgb") ? "--rgb" : "--name") +
+                   " is for PNG frames; a GIF is one file of 256-colour pictures");
     return false;
   }
   if (!plan->gif && args.Has("loops")) {
-    Fail(cmd, "--loops is for a GIF (OUT ending in .gif)");
+    Usage(cmd, "--loops is for a GIF (OUT ending in .gif)");
+    return false;
+  }
+  if (plan->png && args.Has("name")) {
+    Usage(cmd, "--name is for a folder of PNG files; " + Quoted(plan->out) + " is one file");
     return false;
   }
   if (args.Has("rgb")) plan->colours = tools::PngColours::Rgb;
@@ -128,34 +138,27 @@ bool ReadPlan(const CommandSpec& cmd, const Arguments& args, Plan* plan) {
   std::string error;
   plan->names = tools::FrameNames::Parse(pattern, &error);
   if (!plan->names) {
-    Fail(cmd, "--name " + Quoted(pattern) + ": " + error);
+    Usage(cmd, "--name " + Quoted(pattern) + ": " + error);
     return false;
   }
-  plan->rangeGiven = args.Has("frames");
-  if (plan->rangeGiven && !ParseRange(args.options.at("frames"), &plan->range)) {
-    Fail(cmd, "--frames " + Quoted(args.options.at("frames")) + ": not a range A-B or a frame number");
-    return false;
-  }
-  if (plan->rangeGiven && plan->range.first > plan->range.last) {
-    Fail(cmd, "--frames " + args.options.at("frames") + ": the first frame (" +
-                  std::to_string(plan->range.first) + ") comes after the last (" +
-                  std::to_string(plan->range.last) + ")");
-    return false;
-  }
-  if (plan->gif ? !tools::GifAvailable() : !tools::PngAvailable()) {
-    Fail(cmd, plan->gif ? "this build cannot write GIF files (giflib was not found)"
-                        : "this build cannot write PNG files (libpng was not found)");
-    return false;
-  }
+  std::optional<FrameRange> range;
+  if (!RangeOption(cmd, args, "frames", &range)) return false;
+  plan->rangeGiven = range.has_value();
+  plan->range = range.value_or(FrameRange{});
   return true;
 }
 
 // The frames to write, within the file's.
 bool ResolveRange(const CommandSpec& cmd, const Arguments& args, int frames, Plan* plan) {
   if (!plan->rangeGiven) plan->range = {1, frames};
-  if (plan->range.first >= 1 && plan->range.last <= frames) return true;
-  Fail(cmd, "--frames " + args.options.at("frames") + ": " + Quoted(plan->path) +
-                " has frames 1 to " + std::to_string(frames));
+  if (!FitRange(cmd, args, "frames", Quoted(plan->path), frames, &plan->range)) return false;
+  if (!plan->png || plan->range.first == plan->range.last) return true;
+  const int count = plan->range.last - plan->range.first + 1;
+  const std::string asked =
+      plan->rangeGiven ? "--frames " + Quoted(args.options.at("frames")) + " asks for " + Counted(count, "frame")
+                       : Quoted(plan->path) + " has " + Counted(frames, "frame");
+  Usage(cmd, Quoted(plan->out) + " is one PNG file, and " + asked +
+                 ": --frames N picks one, a folder OUT takes several");
   return false;
 }
 
@@ -190,7 +193,7 @@ bool CheckTarget(const CommandSpec& cmd, const Plan& plan, const fs::path& targe
 }
 
 std::vector<std::string> Targets(const Plan& plan) {
-  if (plan.gif) return {plan.out};
+  if (plan.gif || plan.png) return {plan.out};
   std::vector<std::string> targets;
   for (int frame = plan.range.first; frame <= plan.range.last; ++frame) {
     targets.push_back((fs::path(plan.out) / plan.names->Name(frame)).string());
@@ -202,11 +205,11 @@ std::vector<std::string> Targets(const Plan& plan) {
 // made, no target in the way, and a file can be created where the first
 // goes. False after Fail.
 bool PrepareOutput(const CommandSpec& cmd, const Plan& plan, const std::vector<std::string>& targets) {
-  if (plan.gif && fs::is_directory(plan.out)) {
+  if ((plan.gif || plan.png) && fs::is_directory(plan.out)) {
     Fail(cmd, Quoted(plan.out) + " is a folder");
     return false;
   }
-  const fs::path folder = plan.gif ? fs::path(plan.out).parent_path() : fs::path(plan.out);
+  const fs::path folder = plan.gif || plan.png ? fs::path(plan.out).parent_path() : fs::path(plan.out);
   if (!MakeFolder(cmd, folder)) return false;
   for (const std::string& target : targets) {
     if (!CheckTarget(cmd, plan, target)) return false;
@@ -268,6 +271,7 @@ class PngSink : public Sink {
   bool Finish(std::string*) override { return true; }
   std::int64_t Bytes() const override { return bytes_; }
   std::string Written(int frames) const override {
+    if (plan_.png) return "frame " + std::to_string(plan_.range.first) + " as " + Quoted(plan_.out);
     return FrameCount(frames) + " as PNG files in " + Quoted(plan_.out);
   }
 
@@ -495,7 +499,7 @@ class Exporter {
 
   int Interrupted() {
     progress_.Clear();
-    const std::string kept = plan_.gif ? Quoted(plan_.out) + " not written"
+    const std::string kept = plan_.gif || plan_.png ? Quoted(plan_.out) + " not written"
                                        : FrameCount(progress_.Done()) + " written in " +
                                              Quoted(plan_.out) + ", each whole";
     Fail(cmd_, "interrupted; " + kept);
@@ -516,7 +520,11 @@ class Exporter {
 
 int Export(const CommandSpec& cmd, const Arguments& args) {
   Plan plan;
-  if (!ReadPlan(cmd, args, &plan)) return kExitError;
+  if (!ReadPlan(cmd, args, &plan)) return kExitUsage;
+  if (plan.gif ? !tools::GifAvailable() : !tools::PngAvailable()) {
+    return Fail(cmd, plan.gif ? "this build cannot write GIF files (giflib was not found)"
+                              : "this build cannot write PNG files (libpng was not found)");
+  }
   // The encoders' buffers of a large picture are mapped and given back
   // when freed: otherwise the C library's threshold for that grows with
   // the first one freed, and each thread's heap keeps the frames' buffers
@@ -533,7 +541,7 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
                          : flic::FlicFramesHeld(file->report.frames,
                                                 static_cast<std::int32_t>(file->report.records.size()));
   if (frames == 0) return Fail(cmd, Quoted(plan.path) + " has no frames");
-  if (!ResolveRange(cmd, args, frames, &plan)) return kExitError;
+  if (!ResolveRange(cmd, args, frames, &plan)) return kExitUsage;
 
   const flic::FlicReport& report = file->report;
   if (!CheckPictureFits(cmd, plan.path, report.width, report.height)) return kExitError;
@@ -579,34 +587,30 @@ int RunExport(const CommandSpec& cmd, const Arguments& args) {
 }  // namespace
 
 const Command kExportCommand = {
-    {"export", "every frame of one loop as PNG files or one animated GIF",
-     "FILE OUT [--frames A-B] [--rgb] [--name PATTERN] [--loops N] [--force] [--threads N]",
-     "Writes frames 1 to the file's last (or A to B), each the picture as the\n"
-     "control paints it:\n"
+    {"export", "frames of one loop as PNG files, one PNG or one animated GIF", "FILE OUT",
+     "Writes frames 1 to the file's last (or those of --frames), each the picture\n"
+     "as the control paints it:\n"
      "  OUT a folder   one PNG file a frame, OUT/frame-0001.png, ..., named by\n"
      "                 frame number; 8-bit paletted with the frame's colours\n"
+     "  OUT.png        one PNG file of one frame: --frames N, or a file of one\n"
+     "                 frame\n"
      "  OUT.gif        one animated GIF: every frame exact, the boxes of what\n"
      "                 changed in each, the delays play uses, looping forever\n"
-     "Folders on the way are made. An existing file is not replaced without\n"
-     "--force; each file is written under a temporary name and renamed when\n"
-     "complete. A damaged file is exported as the control plays it, after a\n"
-     "warning (zoetra info tells more). On a terminal a line shows the\n"
-     "progress; a last line says what was written.\n\n"
-     "options:\n"
-     "  --frames A-B     only frames A to B (or --frames N: frame N alone)\n"
-     "  --rgb            24-bit RGB PNG files instead of paletted ones\n"
-     "  --name PATTERN   PNG file names, with one frame number as %d, %4d or\n"
-     "                   %04d (default frame-%04d.png)\n"
-     "  --loops N        a GIF plays N times (default 0: forever)\n"
-     "  --force          replace files that exist\n"
-     "  --threads N      encoder threads (default: the cores, up to 8)",
-     {{"frames", "A-B"},
-      {"rgb", nullptr},
-      {"name", "PATTERN"},
-      {"loops", "N"},
-      {"force", nullptr},
-      {"threads", "N"}},
-     2, 2},
+     "OUT is a folder unless it ends in .png or .gif; other picture names (.jpg,\n"
+     "...) are refused. Folders on the way are made. An existing file is not\n"
+     "replaced without --force; each file is written under a temporary name and\n"
+     "renamed when complete. A damaged file is exported as the control plays\n"
+     "it, after a warning (zoetra info tells more). On a terminal a line shows\n"
+     "the progress; a last line says what was written.",
+     {{"frames", "A-B", 'f', "only frames A to B; A- from A to the last, -B from\n"
+                             "1 to B, N frame N alone"},
+      {"rgb", nullptr, 0, "24-bit RGB PNG files instead of paletted ones"},
+      {"name", "PATTERN", 0, "PNG file names in the folder, with one frame number\n"
+                             "as %d, %4d or %04d (default frame-%04d.png)"},
+      {"loops", "N", 'l', "a GIF plays N times (default 0: forever)"},
+      {"force", nullptr, 'F', "replace files that exist"},
+      {"threads", "N", 'j', "encoder threads, 1 to 64 (default: the cores, up\nto 8)"}},
+     2, 2, kInterruptibleExitStatus},
     RunExport,
 };
 

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -47,19 +46,14 @@ struct MakePlan {
   bool force = false;
   bool stamp = false;
   std::int64_t threads = 1;
-  bool rangeGiven = false;
-  int first = 1;
+  std::optional<FrameRange> range;  // --frames, as given
+  int first = 1;                    // the frames taken, once the input's are known
   int last = 0;
 };
 
-bool ParseWhole(const std::string& text, int* value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, *value);
-  return error == std::errc() && stop == end && *value >= 1;
-}
-
-// Every option of make, read in one place.
-bool ReadMakePlan(const CommandSpec& cmd, const Arguments& args, MakePlan* plan) {
+// Every option of make, read in one place: kParsed, or the exit status
+// after a line that says why.
+int ReadMakePlan(const CommandSpec& cmd, const Arguments& args, MakePlan* plan) {
   plan->out = args.positional[0];
   plan->inputs.assign(args.positional.begin() + 1, args.positional.end());
   plan->fli = args.Has("fli");
@@ -67,42 +61,27 @@ bool ReadMakePlan(const CommandSpec& cmd, const Arguments& args, MakePlan* plan)
   plan->force = args.Has("force");
   plan->stamp = args.Has("stamp");
   plan->threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
-  if (!IntOption(cmd, args, "threads", 1, 64, &plan->threads)) return false;
+  if (!IntOption(cmd, args, "threads", 1, 64, &plan->threads)) return kExitUsage;
   if (args.Has("speed") && args.Has("fps")) {
-    Fail(cmd, "--speed and --fps both set the delay of a frame: give one");
-    return false;
+    return Usage(cmd, "--speed and --fps both set the delay of a frame: give one");
   }
   std::int64_t value = 0;
   if (args.Has("speed")) {
-    if (!IntOption(cmd, args, "speed", 1, 65535, &value)) return false;
+    if (!IntOption(cmd, args, "speed", 1, 65535, &value)) return kExitUsage;
     plan->speedMs = value;
   }
   if (args.Has("fps")) {
-    if (!IntOption(cmd, args, "fps", 1, 1000, &value)) return false;
+    if (!IntOption(cmd, args, "fps", 1, 1000, &value)) return kExitUsage;
     plan->speedMs = (1000 + value / 2) / value;
   }
   if (plan->stamp && plan->fli) {
-    Fail(cmd, "--stamp is for FLC files: the FLI layout has no postage stamp");
-    return false;
+    return Usage(cmd, "--stamp is for FLC files: the FLI layout has no postage stamp");
   }
+  if (!RangeOption(cmd, args, "frames", &plan->range)) return kExitUsage;
   if (std::string why; plan->quantize && !QuantizeAvailable(&why)) {
-    Fail(cmd, "--quantize: " + why);
-    return false;
+    return Fail(cmd, "--quantize: " + why);
   }
-  plan->rangeGiven = args.Has("frames");
-  if (plan->rangeGiven) {
-    const std::string& text = args.options.at("frames");
-    const std::size_t dash = text.find('-');
-    const bool parsed = dash == std::string::npos
-                            ? ParseWhole(text, &plan->first) && ((plan->last = plan->first), true)
-                            : ParseWhole(text.substr(0, dash), &plan->first) &&
-                                  ParseWhole(text.substr(dash + 1), &plan->last);
-    if (!parsed || plan->first > plan->last) {
-      Fail(cmd, "--frames " + Quoted(text) + ": not a range A-B (A <= B) or a frame number");
-      return false;
-    }
-  }
-  return true;
+  return kParsed;
 }
 
 // A frame as the encoder takes it, and how many steps of the speed it shows.
@@ -423,7 +402,7 @@ class TemporaryOutput : public flic::Output {
 
 int Make(const CommandSpec& cmd, const Arguments& args) {
   MakePlan plan;
-  if (!ReadMakePlan(cmd, args, &plan)) return kExitError;
+  if (const int code = ReadMakePlan(cmd, args, &plan); code != kParsed) return code;
   {
     std::error_code code;
     const fs::file_status status = fs::symlink_status(plan.out, code);
@@ -434,13 +413,10 @@ int Make(const CommandSpec& cmd, const Arguments& args) {
   if (!source) return kExitError;
   // An FLI file made again stays FLI: its colours and speed as they were.
   if (source->FliLayout()) plan.fli = true;
-  if (!plan.rangeGiven) {
-    plan.first = 1;
-    plan.last = source->Count();
-  } else if (plan.last > source->Count()) {
-    return Fail(cmd, "--frames " + args.options.at("frames") + ": the input has frames 1 to " +
-                         std::to_string(source->Count()));
-  }
+  FrameRange range = plan.range.value_or(FrameRange{1, source->Count()});
+  if (plan.range && !FitRange(cmd, args, "frames", "the input", source->Count(), &range)) return kExitUsage;
+  plan.first = range.first;
+  plan.last = range.last;
   const Timing timing = ChooseTiming(plan, *source);
 
   tools::OutputFile file;
@@ -483,9 +459,9 @@ int Make(const CommandSpec& cmd, const Arguments& args) {
     encoder.Finish();
     if (!file.Commit(plan.force, &error)) return failed(error);
     progress.Clear();
-    std::fprintf(stderr, "zoetra %s: wrote %s, %d frames, %lld bytes, in %.2f s\n", cmd.name,
-                 Quoted(plan.out).c_str(), encoder.Frames(),
-                 static_cast<long long>(encoder.Bytes()), progress.Seconds());
+    std::fprintf(stderr, "zoetra %s: wrote %s, %s, %s, in %.2f s\n", cmd.name,
+                 Quoted(plan.out).c_str(), Counted(encoder.Frames(), "frame").c_str(),
+                 Counted(static_cast<std::int64_t>(encoder.Bytes()), "byte").c_str(), progress.Seconds());
   } catch (const flic::EncodeError& e) {
     return failed(output.Error().empty() ? Quoted(plan.out) + ": " + e.what() : output.Error());
   }
@@ -506,8 +482,7 @@ int RunMake(const CommandSpec& cmd, const Arguments& args) {
 
 const Command kMakeCommand = {
     {"make", "a FLIC file from PNG frames, a GIF or another FLIC file",
-     "OUT INPUT... [--speed MS | --fps N] [--fli] [--quantize] [--frames A-B] [--force] [--stamp] "
-     "[--threads N]",
+     "OUT INPUT...",
      "Writes OUT, a FLC file (an FLI with --fli), the smallest exact one the\n"
      "encoder finds: each frame the smallest of its possible chunks, each\n"
      "line's packets split at least cost, palettes only where colours change.\n"
@@ -522,27 +497,21 @@ const Command kMakeCommand = {
      "            from standard input)\n"
      "OUT is written under a temporary name and renamed when whole; an\n"
      "existing OUT is not replaced without --force. On a terminal a line\n"
-     "shows the progress; a last line says what was written.\n\n"
-     "options:\n"
-     "  --speed MS    the delay of a frame, in ms (default: the input's, else 70)\n"
-     "  --fps N       N frames a second instead\n"
-     "  --fli         the FLI layout: 6-bit colours (components multiples of\n"
-     "                4; others are refused), the delay in 1/70 s (rounded)\n"
-     "  --quantize    reduce a frame of more than 256 colours (libimagequant,\n"
-     "                dithered); with --fli, round colours to 6 bits\n"
-     "  --frames A-B  only frames A to B of the input (or --frames N)\n"
-     "  --force       replace OUT when it exists\n"
-     "  --stamp       a postage stamp of frame 1 (FLC), for file browsers\n"
-     "  --threads N   threads coding lines (default: the cores, up to 8)",
-     {{"speed", "MS"},
-      {"fps", "N"},
-      {"fli", nullptr},
-      {"quantize", nullptr},
-      {"frames", "A-B"},
-      {"force", nullptr},
-      {"stamp", nullptr},
-      {"threads", "N"}},
-     2, 1 << 20},
+     "shows the progress; a last line says what was written.",
+     {{"speed", "MS", 's', "the delay of a frame, in ms (default: the input's,\nelse 70)"},
+      {"fps", "N", 0, "N frames a second instead"},
+      {"fli", nullptr, 0, "the FLI layout: 6-bit colours (components multiples\n"
+                          "of 4; others are refused), the delay in 1/70 s\n"
+                          "(rounded)"},
+      {"quantize", nullptr, 'q', "reduce a frame of more than 256 colours\n"
+                                 "(libimagequant, dithered); with --fli, round\n"
+                                 "colours to 6 bits"},
+      {"frames", "A-B", 'f', "only frames A to B of the input; A- from A to the\n"
+                             "last, -B from 1 to B, N frame N alone"},
+      {"force", nullptr, 'F', "replace OUT when it exists"},
+      {"stamp", nullptr, 0, "a postage stamp of frame 1 (FLC), for file browsers"},
+      {"threads", "N", 'j', "threads coding lines, 1 to 64 (default: the cores,\nup to 8)"}},
+     2, 1 << 20, kInterruptibleExitStatus},
     RunMake,
 };
 

@@ -65,8 +65,10 @@ class FrameLog {
 // The control on no form at all: it paints into no framebuffer, and
 // OnPaint still tells of every frame.
 int PlayHeadless(const CommandSpec& cmd, const PlayOptions& options) {
-  const std::optional<PlayFile> file = PlaySession::Check(cmd, options, options.path);
-  if (!file || !PlaySession::CheckSound(cmd, options)) return kExitError;
+  int refused = kExitError;
+  const std::optional<PlayFile> file = PlaySession::Check(cmd, options, options.path, &refused);
+  if (!file) return refused;
+  if (!PlaySession::CheckSound(cmd, options)) return kExitError;
   TZoetra player(nullptr);
   PlaySession session(cmd, player, options);
   session.SetUpSound(file->path);
@@ -117,13 +119,13 @@ int RunPlay(const CommandSpec& cmd, const Arguments& args) {
   if (!IntOption(cmd, args, "loops", 0, INT32_MAX, &options.loops) ||
       !IntOption(cmd, args, "frames", 0, 65535, &options.frames) ||
       !IntOption(cmd, args, "speed", 0, 65535, &options.speed)) {
-    return kExitError;
+    return kExitUsage;
   }
   if (args.Has("sound")) options.sound = args.options.at("sound");
   if (args.Has("headless")) {
-    if (options.path.empty()) return Fail(cmd, "--headless needs a FILE");
+    if (options.path.empty()) return Usage(cmd, "--headless needs a FILE");
     if (const std::string given = WindowOnlyOptions(args); !given.empty())
-      return Fail(cmd, given + "; --headless has none");
+      return Usage(cmd, given + "; --headless has none");
     // A play with a limit ends by itself, so a file of delay 0 still plays
     // as fast as it can (tools and tests count on it); one without would
     // show the same frames as fast as it can for ever.
@@ -132,8 +134,8 @@ int RunPlay(const CommandSpec& cmd, const Arguments& args) {
   }
   if (args.Has("stretch") &&
       !ParseStretch(args.options.at("stretch"), &options.stretchWidth, &options.stretchHeight)) {
-    return Fail(cmd, "--stretch " + Quoted(args.options.at("stretch")) +
-                          ": not WxH, each side 1 to 16384");
+    return Usage(cmd, "--stretch " + Quoted(args.options.at("stretch")) +
+                           ": not WxH, each side 1 to 16384");
   }
   if (args.Has("screenshot")) options.screenshot = args.options.at("screenshot");
   options.hide = args.Has("hide");
@@ -147,9 +149,7 @@ int RunPlay(const CommandSpec& cmd, const Arguments& args) {
 
 const Command kPlayCommand = {
     {"play", "play a file through the control",
-     "[FILE] [--stretch WxH] [--speed MS] [--loops N] [--frames N] [--sound WAV] [--hide]\n"
-     "       [--screenshot PNG] | --headless FILE [--loops N] [--frames N] [--speed MS]\n"
-     "       [--sound WAV]",
+     "[FILE]",
      "Plays FILE (without one: the demo animation) through the control in a\n"
      "window, the picture fitted to it with its aspect kept. Keys: Space, P or\n"
      "a click pauses and resumes, Enter plays, S stops; Right or . steps, Left\n"
@@ -169,21 +169,21 @@ const Command kPlayCommand = {
      "which stops it (a file of delay 0 then plays at 60 frames a second;\n"
      "with a limit, as fast as it can). A damaged file plays as far as it\n"
      "goes, after one warning line naming its first damage (zoetra info lists\n"
-     "all of it).\n\n"
-     "options:\n"
-     "  --headless        no window: play into memory and print the frames\n"
-     "  --loops N         stop after N loops (0: no limit)\n"
-     "  --frames N        stop at frame N of the first loop, 1 to the file's frames\n"
-     "                    (0: no limit; wins over --loops)\n"
-     "  --speed MS        delay between frames in ms, 0 to 65535 (default: the file's)\n"
-     "  --sound WAV       a wave file started at every play (one that cannot be\n"
-     "                    read or is no WAV file is refused; without a sound\n"
-     "                    device one line says so and play goes on)\n"
-     "  --stretch WxH     a window of that size, the picture stretched over it\n"
-     "  --hide            the control stays hidden until play starts, hides at the end\n"
-     "  --screenshot PNG  when play ends, write what the window shows",
-     {{"headless", nullptr}, {"loops", "N"}, {"frames", "N"}, {"speed", "MS"}, {"stretch", "WxH"},
-      {"sound", "WAV"}, {"hide", nullptr}, {"screenshot", "PNG"}}, 0, 1},
+     "all of it). --stretch, --hide and --screenshot need a window.",
+     {{"headless", nullptr, 0, "no window: play into memory and print the frames"},
+      {"loops", "N", 'l', "stop after N loops (0: no limit)"},
+      {"frames", "N", 'f', "stop at frame N of the first loop, 1 to the file's\n"
+                           "frames (0: no limit; wins over --loops)"},
+      {"speed", "MS", 's', "delay between frames in ms, 0 to 65535 (default: the\n"
+                           "file's)"},
+      {"sound", "WAV", 0, "a wave file started at every play (one that cannot be\n"
+                          "read or is no WAV file is refused; without a sound\n"
+                          "device one line says so and play goes on)"},
+      {"stretch", "WxH", 0, "a window of that size, the picture stretched over it"},
+      {"hide", nullptr, 0, "the control stays hidden until play starts, hides at\n"
+                           "the end"},
+      {"screenshot", "PNG", 0, "when play ends, write what the window shows"}},
+     0, 1},
     RunPlay,
 };
 

@@ -200,7 +200,7 @@ bool ReadRequest(const CommandSpec& cmd, const Arguments& args, Request* request
 
 int Thumbnail(const CommandSpec& cmd, const Arguments& args) {
   Request request;
-  if (!ReadRequest(cmd, args, &request)) return kExitError;
+  if (!ReadRequest(cmd, args, &request)) return kExitUsage;
   if (!tools::PngAvailable()) return Fail(cmd, "this build cannot write PNG files (libpng was not found)");
   // A thumbnail's pictures are small: the whole check says all damage.
   const std::optional<FlicFile> file = LoadFlic(cmd, request.file, flic::FlicCheckDepth::Packets);
@@ -246,7 +246,7 @@ int RunThumbnail(const CommandSpec& cmd, const Arguments& args) {
 }  // namespace
 
 const Command kThumbnailCommand = {
-    {"thumbnail", "a PNG thumbnail of a file, for file managers", "[-s SIZE] FILE OUT.png",
+    {"thumbnail", "a PNG thumbnail of a file, for file managers", "FILE OUT.png",
      "Writes OUT.png: the first frame that is not all one colour (or frame 1,\n"
      "when none of the first frames is), scaled down by area averaging to fit\n"
      "SIZE x SIZE with its aspect kept. A picture that fits already keeps its\n"
@@ -254,10 +254,8 @@ const Command kThumbnailCommand = {
      "whole, replacing a file of that name. A damaged file gets one warning\n"
      "line naming its first damage; a file that does not open, or a picture\n"
      "above 16 Mpixels, is refused in one line (exit status 1). File managers\n"
-     "run it through the installed thumbnailer entry (zoetra.thumbnailer).\n\n"
-     "options:\n"
-     "  -s, --size SIZE   the largest side, 1 to 16384 (default 256)",
-     {{"size", "SIZE", 's'}}, 2, 2},
+     "run it through the installed thumbnailer entry (zoetra.thumbnailer).",
+     {{"size", "SIZE", 's', "the largest side, 1 to 16384 (default 256)"}}, 2, 2},
     RunThumbnail,
 };
 

@@ -1,11 +1,10 @@
-// What the commands share: option parsing, reading and checking a file,
-// opening it in a control, checked output and error lines.
+// What the commands share: reading and checking a file, opening it in a
+// control, checked output and error lines.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,24 +17,6 @@
 
 namespace zoetra::app {
 namespace {
-
-const OptionSpec* FindOption(const CommandSpec& cmd, const std::string& name) {
-  for (const OptionSpec& option : cmd.options) {
-    if (name == option.name) return &option;
-  }
-  return nullptr;
-}
-
-const OptionSpec* FindLetter(const CommandSpec& cmd, char letter) {
-  for (const OptionSpec& option : cmd.options) {
-    if (option.letter != 0 && letter == option.letter) return &option;
-  }
-  return nullptr;
-}
-
-std::string SeeHelp(const CommandSpec& cmd) {
-  return std::string(" (see zoetra ") + cmd.name + " --help)";
-}
 
 // Reads the file through the stand-in's stream, so a file that cannot be
 // opened is refused in the same words as the control uses: a regular file
@@ -124,88 +105,6 @@ int Fail(const CommandSpec& cmd, const std::string& message) {
 
 void Warn(const CommandSpec& cmd, const std::string& message) {
   std::fprintf(stderr, "zoetra %s: warning: %s\n", cmd.name, message.c_str());
-}
-
-void PrintHelp(const CommandSpec& cmd) {
-  std::printf("usage: zoetra %s %s\n\n%s\n", cmd.name, cmd.usage, cmd.help);
-}
-
-int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
-                   Arguments* out) {
-  bool optionsEnd = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-      out->positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      PrintHelp(cmd);
-      return kExitOk;
-    }
-    std::string name;
-    std::optional<std::string> value;
-    const OptionSpec* option = nullptr;
-    if (arg.rfind("--", 0) == 0) {
-      name = arg.substr(2);
-      if (const std::size_t equals = name.find('='); equals != std::string::npos) {
-        value = name.substr(equals + 1);
-        name.resize(equals);
-      }
-      option = FindOption(cmd, name);
-      if (!option) return Fail(cmd, "unknown option --" + name + SeeHelp(cmd));
-    } else {
-      // The one-letter form: -s N, or -sN for an option that takes a value.
-      option = FindLetter(cmd, arg[1]);
-      if (!option || (arg.size() > 2 && !option->placeholder)) {
-        return Fail(cmd, "unknown option " + arg + SeeHelp(cmd));
-      }
-      name = option->name;
-      if (arg.size() > 2) value = arg.substr(2);
-    }
-    if (!option->placeholder) {
-      if (value) return Fail(cmd, "--" + name + " takes no value");
-      out->options[name] = "";
-      continue;
-    }
-    if (!value) {
-      if (i + 1 >= args.size()) {
-        return Fail(cmd, "--" + name + " needs a value (" + option->placeholder + ")");
-      }
-      value = args[++i];
-    }
-    out->options[name] = *value;
-  }
-  const int count = static_cast<int>(out->positional.size());
-  if (count < cmd.minArgs) {
-    return Fail(cmd, std::string("missing arguments: ") + cmd.usage + SeeHelp(cmd));
-  }
-  if (count > cmd.maxArgs) {
-    return Fail(cmd, "too many arguments, from " + Quoted(out->positional[cmd.maxArgs]) +
-                          SeeHelp(cmd));
-  }
-  return kParsed;
-}
-
-bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
-               std::int64_t min, std::int64_t max, std::int64_t* value) {
-  const auto found = args.options.find(name);
-  if (found == args.options.end()) return true;
-  const std::string& text = found->second;
-  std::int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number < min ||
-      number > max) {
-    Fail(cmd, "--" + std::string(name) + " " + Quoted(text) + ": not a whole number from " +
-                   std::to_string(min) + " to " + std::to_string(max));
-    return false;
-  }
-  *value = number;
-  return true;
 }
 
 zoetra::flic::FlicReport CheckFile(const platform::TFileBlock& block,

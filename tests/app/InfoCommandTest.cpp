@@ -260,7 +260,7 @@ TEST(BenchCommand, EndsWithTheFramesAndTheirRate) {
           .AddImageFrame(zoetra::flic::Image(16, 8, 3))
           .AddRingFrame()
           .Build());
-  const std::regex last(R"(frames 6 seconds [0-9]+\.[0-9]+ fps [0-9]+\.[0-9]+)");
+  const std::regex last(R"(frames 6 seconds [0-9]+\.[0-9]+ fps [0-9]+(\.[0-9]+)? us_per_frame [0-9]+\.[0-9]+)");
   for (const bool paint : {false, true}) {
     SCOPED_TRACE(paint ? "--paint" : "render only");
     std::vector<std::string> args = {"bench", file.path(), "--loops", "2"};

@@ -186,30 +186,31 @@ TEST(PlayCommand, RefusesWhatWillNotPlayInOneLineNamingIt) {
     const char* what;
     std::vector<std::string> args;
     std::vector<std::string> says;
+    int code;  // 2: the command line cannot be done as written
   };
   const Case cases[] = {
-      {"no such file", {"--headless", "/nonexistent/zoetra.flc"}, {"/nonexistent/zoetra.flc"}},
-      {"no FLIC file", {"--headless", junk.path()}, {junk.path(), "not a FLIC file"}},
+      {"no such file", {"--headless", "/nonexistent/zoetra.flc"}, {"/nonexistent/zoetra.flc"}, 1},
+      {"no FLIC file", {"--headless", junk.path()}, {junk.path(), "not a FLIC file"}, 1},
       {"more frames than the file has",
        {"--headless", three.path(), "--frames", "4"},
-       {three.path(), "--frames 4", "3 frames"}},
+       {three.path(), "--frames 4", "has frames 1 to 3"}, 2},
       {"--stretch headless",
        {"--headless", three.path(), "--stretch", "64x40"},
-       {"--stretch needs a window", "--headless"}},
+       {"--stretch needs a window", "--headless"}, 2},
       {"--hide and --screenshot headless",
        {"--headless", three.path(), "--hide", "--screenshot", "x.png"},
-       {"--hide and --screenshot need a window", "--headless"}},
+       {"--hide and --screenshot need a window", "--headless"}, 2},
       {"all three headless",
        {"--headless", three.path(), "--hide", "--screenshot", "x.png", "--stretch", "2x2"},
-       {"--stretch, --hide and --screenshot need a window"}},
-      {"headless without a file", {"--headless"}, {"--headless needs a FILE"}},
+       {"--stretch, --hide and --screenshot need a window"}, 2},
+      {"headless without a file", {"--headless"}, {"--headless needs a FILE"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"play"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult run = RunZoetra(args);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.code);
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_EQ(run.err.rfind("zoetra play: ", 0), 0u) << run.err;

@@ -198,7 +198,7 @@ TEST(Input, AStreamWhoseHeaderIsNoFlicFilesEndsAfterIt) {
 
 TEST(Input, StandardInputIsNamedAsSuchInEveryMessage) {
   const BothWays runs = RunOnFileAndPipe(ThreeFrames(), {"export"}, {"/tmp/unused", "--frames", "9"});
-  EXPECT_EQ(runs.fromPipe.exitCode, 1);
+  EXPECT_EQ(runs.fromPipe.exitCode, 2);
   ExpectOneLine(runs.fromPipe, "export", "\"/dev/stdin\" has frames 1 to 3");
 }
 

@@ -267,20 +267,21 @@ TEST(ThumbnailCommand, RefusesInOneLineAndWritesNothing) {
   struct Case {
     std::vector<std::string> args;
     const char* says;
+    int code;  // 2: a usage error
   };
   const Case cases[] = {
-      {{"-s", "0", good.path(), out}, "--size \"0\": not a whole number from 1 to 16384"},
-      {{"--size", "16385", good.path(), out}, "--size \"16385\""},
-      {{"-s", "big", good.path(), out}, "--size \"big\""},
-      {{"-q", good.path(), out}, "unknown option -q"},
-      {{good.path()}, "missing arguments"},
-      {{good.path(), out, out}, "too many arguments"},
-      {{dir.path() + "/nosuch.flc", out}, "nosuch.flc"},
-      {{notFlic.path(), out}, notFlic.path().c_str()},
-      {{tooLarge.path(), out}, "a 4097 x 4096 picture is too large for a thumbnail"},
-      {{noPixels.path(), out}, "not a FLIC file (its header holds no picture: 0 x 16)"},
-      {{good.path(), dir.path() + "/nosuch/out.png"}, "cannot create"},
-      {{good.path(), dir.path() + "/folder"}, "folder"},
+      {{"-s", "0", good.path(), out}, "--size \"0\": not a whole number from 1 to 16384", 2},
+      {{"--size", "16385", good.path(), out}, "--size \"16385\"", 2},
+      {{"-s", "big", good.path(), out}, "--size \"big\"", 2},
+      {{"-q", good.path(), out}, "unknown option -q", 2},
+      {{good.path()}, "missing arguments", 2},
+      {{good.path(), out, out}, "too many arguments", 2},
+      {{dir.path() + "/nosuch.flc", out}, "nosuch.flc", 1},
+      {{notFlic.path(), out}, notFlic.path().c_str(), 1},
+      {{tooLarge.path(), out}, "a 4097 x 4096 picture is too large for a thumbnail", 1},
+      {{noPixels.path(), out}, "not a FLIC file (its header holds no picture: 0 x 16)", 1},
+      {{good.path(), dir.path() + "/nosuch/out.png"}, "cannot create", 1},
+      {{good.path(), dir.path() + "/folder"}, "folder", 1},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -289,7 +290,7 @@ TEST(ThumbnailCommand, RefusesInOneLineAndWritesNothing) {
     std::vector<std::string> args = {"thumbnail"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult run = RunZoetra(args);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.code);
     EXPECT_EQ(run.out, "");
     const std::vector<std::string> err = Lines(run.err);
     ASSERT_EQ(err.size(), 1u) << run.err;

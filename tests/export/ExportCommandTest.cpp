@@ -510,6 +510,7 @@ struct Refusal {
   const char* what;
   std::vector<std::string> args;  // after "export FILE"; OUT is relative to the scratch folder
   std::string says;
+  int code;  // 2: the command line cannot be done as written
 };
 
 TEST(ExportCommand, RefusesInOneLineBeforeAnyWork) {
@@ -518,21 +519,21 @@ TEST(ExportCommand, RefusesInOneLineBeforeAnyWork) {
   const testsupport::TempFile flic(FlicWriter(8, 4).AddImageFrame(image).AddImageFrame(image).AddRingFrame().Build());
   const std::string quoted = "\"" + flic.path() + "\"";
   const std::vector<Refusal> cases = {
-      {"A after B", {"out", "--frames", "2-1"}, "--frames 2-1: the first frame (2) comes after the last (1)"},
-      {"past the end", {"out", "--frames", "2-3"}, "--frames 2-3: " + quoted + " has frames 1 to 2"},
-      {"frame 0", {"out", "--frames", "0"}, "has frames 1 to 2"},
-      {"not a range", {"out", "--frames", "x"}, "not a range A-B or a frame number"},
-      {"OUTDIR is a file", {"file"}, "is a file, not a folder"},
-      {"a folder under a file", {"file/sub"}, "cannot make the folder"},
-      {"a frame exists", {"taken"}, "taken/frame-0002.png\" exists (--force replaces it)"},
-      {"a folder in a frame's place", {"blocked", "--force"}, "frame-0001.png\" is a folder"},
-      {"the GIF exists", {"taken/old.gif"}, "old.gif\" exists (--force replaces it)"},
-      {"the GIF is a folder", {"folder.gif"}, "folder.gif\" is a folder"},
-      {"a pattern without a number", {"out", "--name", "x.png"}, "no frame number"},
-      {"two numbers", {"out", "--name", "%d-%d.png"}, "one frame number only"},
-      {"a folder in the pattern", {"out", "--name", "a/%d.png"}, "without a folder"},
-      {"RGB GIF", {"out.gif", "--rgb"}, "--rgb is for PNG frames"},
-      {"loops of PNGs", {"out", "--loops", "2"}, "--loops is for a GIF"},
+      {"A after B", {"out", "--frames", "2-1"}, "--frames \"2-1\": the first frame (2) comes after the last (1)", 2},
+      {"past the end", {"out", "--frames", "2-3"}, "--frames \"2-3\": " + quoted + " has frames 1 to 2", 2},
+      {"frame 0", {"out", "--frames", "0"}, "--frames \"0\": frames count from 1", 2},
+      {"not a range", {"out", "--frames", "x"}, "not a range A-B", 2},
+      {"OUTDIR is a file", {"file"}, "is a file, not a folder", 1},
+      {"a folder under a file", {"file/sub"}, "cannot make the folder", 1},
+      {"a frame exists", {"taken"}, "taken/frame-0002.png\" exists (--force replaces it)", 1},
+      {"a folder in a frame's place", {"blocked", "--force"}, "frame-0001.png\" is a folder", 1},
+      {"the GIF exists", {"taken/old.gif"}, "old.gif\" exists (--force replaces it)", 1},
+      {"the GIF is a folder", {"folder.gif"}, "folder.gif\" is a folder", 1},
+      {"a pattern without a number", {"out", "--name", "x.png"}, "no frame number", 2},
+      {"two numbers", {"out", "--name", "%d-%d.png"}, "one frame number only", 2},
+      {"a folder in the pattern", {"out", "--name", "a/%d.png"}, "without a folder", 2},
+      {"RGB GIF", {"out.gif", "--rgb"}, "--rgb is for PNG frames", 2},
+      {"loops of PNGs", {"out", "--loops", "2"}, "--loops is for a GIF", 2},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
@@ -547,7 +548,7 @@ TEST(ExportCommand, RefusesInOneLineBeforeAnyWork) {
     std::vector<std::string> args = {"export", flic.path(), dir.path() + "/" + c.args[0]};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
     const RunResult run = RunZoetra(args);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.code);
     EXPECT_EQ(apptest::Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(FileNames(dir.path()), before);

@@ -321,8 +321,8 @@ TEST(MakeCommand, MoreThan256ColoursIsOneLineUnlessQuantized) {
   EXPECT_TRUE(fs::exists(out));
 }
 
-// Refusals: one line naming the file, exit status 1, no OUT and no
-// temporary file left.
+// Refusals: one line naming the file, exit status 1 (2 for a command line
+// that cannot be done as written), no OUT and no temporary file left.
 TEST(MakeCommand, RefusesInOneLineAndLeavesNothing) {
   if (!zoetra::tools::PngAvailable()) GTEST_SKIP() << "built without libpng";
   TempDir dir;
@@ -338,20 +338,22 @@ TEST(MakeCommand, RefusesInOneLineAndLeavesNothing) {
   const struct {
     std::vector<std::string> args;
     std::string says;
+    int code;
   } cases[] = {
-      {{"make", out, a, b}, "\"" + b + "\" is 21 x 10, the frames before it 20 x 10"},
-      {{"make", out, text}, "\"" + text + "\" is no PNG, GIF or FLIC file"},
-      {{"make", out, dir.path() + "/missing.png"}, "cannot read \"" + dir.path() + "/missing.png\""},
-      {{"make", out, dir.path() + "/empty"}, "the folder \"" + dir.path() + "/empty\" holds no PNG files"},
-      {{"make", existing, a}, "\"" + existing + "\" exists (--force replaces it)"},
-      {{"make", out, a, "--speed", "10", "--fps", "5"}, "--speed and --fps both"},
-      {{"make", out, a, "--frames", "2-3"}, "--frames 2-3: the input has frames 1 to 1"},
+      {{"make", out, a, b}, "\"" + b + "\" is 21 x 10, the frames before it 20 x 10", 1},
+      {{"make", out, text}, "\"" + text + "\" is no PNG, GIF or FLIC file", 1},
+      {{"make", out, dir.path() + "/missing.png"}, "cannot read \"" + dir.path() + "/missing.png\"", 1},
+      {{"make", out, dir.path() + "/empty"}, "the folder \"" + dir.path() + "/empty\" holds no PNG files", 1},
+      {{"make", existing, a}, "\"" + existing + "\" exists (--force replaces it)", 1},
+      {{"make", out, a, "--speed", "10", "--fps", "5"}, "--speed and --fps both", 2},
+      {{"make", out, a, "--frames", "2-3"}, "--frames \"2-3\": the input has only frame 1", 2},
+      {{"make", out, a, "--frames", "2-"}, "--frames \"2-\": the input has only frame 1", 2},
   };
   const std::vector<std::string> before = Listing(dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[2]);
     const RunResult run = RunZoetra(c.args);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.code);
     EXPECT_EQ(apptest::Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(Listing(dir.path()), before);
