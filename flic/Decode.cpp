@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "flic/Draw.h"
 #include "flic/Grammar.h"
@@ -180,11 +181,90 @@ void ClearPicture(const PictureView& picture, const LineRange& lines) {
   std::memset(low, 0, static_cast<std::size_t>(step) * static_cast<std::size_t>(last - first + 1));
 }
 
+namespace {
+
+template <FlicPixels Kind>
+FlicIssue DecodeTrueColour(std::uint16_t type, const std::uint8_t* data, std::int64_t size,
+                           FlicGeometry geometry, const RgbPictureView& picture,
+                           LineRange& drawn, FlicChunkRead* read) {
+  constexpr int kBytes = FlicPixelBytes(Kind);
+  TBufferReader in(data, size);
+  TGrammarEnd end = TGrammarEnd::Done;
+  bool clipped = false;
+  switch (type) {
+    case FlicChunk::DtaBrun: {
+      TDrawRgbSink<Kind> draw(picture, drawn, geometry);
+      end = ReadByteRunChunk<kBytes>(in, geometry.width, geometry.height, draw);
+      clipped = draw.Clipped();
+      break;
+    }
+    case FlicChunk::DtaCopy:
+    case FlicChunk::FliCopy: {
+      TDrawRgbSink<Kind> draw(picture, drawn, geometry);
+      end = ReadPixelCopyChunk<kBytes>(in, geometry.width, geometry.height, draw);
+      clipped = draw.Clipped();
+      break;
+    }
+    case FlicChunk::DtaLc:
+    case FlicChunk::DeltaFlc: {
+      TDrawRgbSink<Kind> draw(picture, drawn, geometry);
+      end = ReadDeltaFlcChunk<kBytes>(in, geometry.height, draw);
+      clipped = draw.Clipped();
+      break;
+    }
+    case FlicChunk::ByteRun: {
+      // A line of bytes, made once a chunk: the chunk is rare in such files.
+      std::vector<std::uint8_t> line(static_cast<std::size_t>(kBytes) *
+                                     static_cast<std::size_t>(std::max(geometry.width, 0)));
+      TDrawRgbBytes<Kind> draw(picture, drawn, geometry, line.data());
+      end = ReadByteRunChunk<1>(in, kBytes * geometry.width, geometry.height, draw);
+      clipped = draw.Clipped();
+      break;
+    }
+    default:
+      return FlicIssue::None;
+  }
+  Tell(read, data, in, clipped);
+  return IssueOf(end);
+}
+
+}  // namespace
+
+FlicIssue DecodeTrueColourChunk(std::uint16_t type, FlicPixels pixels, const std::uint8_t* data,
+                                std::int64_t size, FlicGeometry geometry,
+                                const RgbPictureView& picture, LineRange& drawn,
+                                FlicChunkRead* read) {
+  switch (pixels) {
+    case FlicPixels::Rgb555:
+      return DecodeTrueColour<FlicPixels::Rgb555>(type, data, size, geometry, picture, drawn, read);
+    case FlicPixels::Rgb565:
+      return DecodeTrueColour<FlicPixels::Rgb565>(type, data, size, geometry, picture, drawn, read);
+    case FlicPixels::Bgr24:
+      return DecodeTrueColour<FlicPixels::Bgr24>(type, data, size, geometry, picture, drawn, read);
+    case FlicPixels::Indexed8:
+      break;
+  }
+  return FlicIssue::None;
+}
+
+void ClearPicture(const RgbPictureView& picture, const LineRange& lines) {
+  if (!picture.Holds()) return;
+  const std::int32_t first = std::max(lines.first, 0);
+  const std::int32_t last = std::min(lines.last, picture.height - 1);
+  if (first > last) return;
+  const std::ptrdiff_t step = picture.stride < 0 ? -picture.stride : picture.stride;
+  std::uint32_t* low = picture.stride < 0 ? picture.Line(last) : picture.Line(first);
+  std::memset(low, 0,
+              sizeof(std::uint32_t) * static_cast<std::size_t>(step) *
+                  static_cast<std::size_t>(last - first + 1));
+}
+
 FlicDecoder::FlicDecoder(const std::uint8_t* file, std::int64_t size)
     : file_(size > 0 ? file : nullptr),
       size_(file_ ? static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxOffset)) : 0),
       header_(ReadFlicHeader(file_, static_cast<std::size_t>(size_))),
-      offsets_(ResolveFlicFrameOffsets(file_, size_, header_.frame1Offset, header_.frame2Offset)) {}
+      offsets_(ResolveFlicFrameOffsets(file_, size_, header_)),
+      sixBitColour256_(header_.headerSize == FlicShortHeaderSize) {}
 
 void FlicDecoder::Meet(FlicIssue issue) {
   if (issue == FlicIssue::None) return;
@@ -213,6 +293,10 @@ void FlicDecoder::GetNextFrameHeader() {
   frame_.offset = at;
   FlicFrameHeader header;  // size 0, no chunks, when it is not in the file
   ReadFrameHeader(file_, size_, at, header);
+  frame_.type = header.type;
+  frame_.delay = header.delay;
+  frame_.width = header.width;
+  frame_.height = header.height;
   chunksLeft_ = header.chunks;
   nextChunk_ = ClampOffset(std::int64_t{at} + FlicFrameHeaderSize);
   if (header.size < FlicFrameHeaderSize) {
@@ -222,7 +306,9 @@ void FlicDecoder::GetNextFrameHeader() {
     frame_.wraps = true;
     return;
   }
-  const std::int64_t after = std::int64_t{at} + header.size;
+  // The records after it that are no frames are passed over now: a file
+  // whose last frame is followed by some still ends at that frame.
+  const std::int64_t after = SkipOtherRecords(file_, size_, std::int64_t{at} + header.size);
   frame_.wraps = frame_.ring = after >= size_;
   next_ = frame_.wraps ? offsets_.second : ClampOffset(after);
 }
@@ -274,8 +360,9 @@ ZOETRA_FLIC_INLINE void FlicDecoder::Apply(const PictureView& picture) {
       const std::uint8_t* data = file_ + chunkData_;
       const std::int64_t size = size_ - chunkData_;
       FlicChunkRead read;
-      Meet(chunk_.type == FlicChunk::Color256 ? DecodePalette256(data, size, palette_, &read)
-                                              : DecodePalette(data, size, palette_, &read));
+      Meet(chunk_.type == FlicChunk::Color256 && !sixBitColour256_
+               ? DecodePalette256(data, size, palette_, &read)
+               : DecodePalette(data, size, palette_, &read));
       Read(read);
       frame_.paletteChanged = true;
       return;
@@ -300,13 +387,68 @@ ZOETRA_FLIC_INLINE void FlicDecoder::Apply(const PictureView& picture) {
   }
 }
 
+void FlicDecoder::Clear(const RgbPictureView& picture) {
+  if (picture.Holds() && !dirty_.Empty()) {
+    ClearPicture(picture, dirty_);
+    frame_.lines.Take(dirty_);
+  }
+  dirty_ = {};
+}
+
+void FlicDecoder::ApplyTrueColour(const RgbPictureView& picture) {
+  last_ = FlicIssue::None;
+  switch (chunk_.type) {
+    case FlicChunk::Color256:
+    case FlicChunk::Color64:
+    case FlicChunk::DeltaFli:
+    case FlicChunk::PStamp:
+      return;
+    case FlicChunk::Black:
+      return Clear(picture);
+    case FlicChunk::DeltaFlc:
+    case FlicChunk::DtaLc:
+      if (firstFrame_) return Meet(FlicIssue::NotRendered);
+      [[fallthrough]];
+    case FlicChunk::ByteRun:
+    case FlicChunk::FliCopy:
+    case FlicChunk::DtaBrun:
+    case FlicChunk::DtaCopy: {
+      LineRange drawn;
+      FlicChunkRead read;
+      Meet(DecodeTrueColourChunk(chunk_.type, header_.pixels, file_ + chunkData_, size_ - chunkData_,
+                                 {header_.width, header_.height}, picture, drawn, &read));
+      Read(read);
+      Drew(drawn);
+      return;
+    }
+    default:
+      return Meet(firstFrame_ ? FlicIssue::UnknownInFirstFrame : FlicIssue::NotRendered);
+  }
+}
+
 bool FlicDecoder::GetNextChunk() { return TakeNextChunk(); }
 
-void FlicDecoder::ApplyChunk(const PictureView& picture) { Apply(picture); }
+void FlicDecoder::ApplyChunk(const PictureView& picture) {
+  if (TrueColour()) [[unlikely]] return ApplyTrueColour({});
+  Apply(picture);
+}
+
+void FlicDecoder::ApplyChunk(const RgbPictureView& picture) {
+  if (!TrueColour()) return Apply({});
+  ApplyTrueColour(picture);
+}
 
 const FlicFrameInfo& FlicDecoder::DecodeFrame(const PictureView& picture) {
+  if (TrueColour()) [[unlikely]] return DecodeFrame(RgbPictureView{});
   GetNextFrameHeader();
   while (TakeNextChunk()) Apply(picture);
+  return frame_;
+}
+
+const FlicFrameInfo& FlicDecoder::DecodeFrame(const RgbPictureView& picture) {
+  if (!TrueColour()) return DecodeFrame(PictureView{});
+  GetNextFrameHeader();
+  while (TakeNextChunk()) ApplyTrueColour(picture);
   return frame_;
 }
 
@@ -314,6 +456,14 @@ void FlicDecoder::Cut(std::int64_t size) {
   if (size < size_) size_ = static_cast<std::int32_t>(std::max<std::int64_t>(size, 0));
   chunksLeft_ = 0;
   Meet(FlicIssue::Damaged);
+}
+
+void FlicDecoder::Rewind(const RgbPictureView& picture) {
+  Clear(picture);
+  beforeFirst_ = true;
+  frame_ = {};
+  last_ = FlicIssue::None;
+  chunksLeft_ = 0;
 }
 
 void FlicDecoder::Rewind(const PictureView& picture) {
