@@ -488,4 +488,16 @@ void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const Image& pic
   colours_ = colours;
 }
 
+void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const RgbImage& picture) {
+  if (period_ > 0 || !info.wraps) return;
+  if (lastWrap_ > 0 && picture == rgbPicture_) {
+    from_ = frame;
+    period_ = frame - lastWrap_;
+    rgbPicture_ = {};
+    return;
+  }
+  lastWrap_ = frame;
+  rgbPicture_ = picture;
+}
+
 }  // namespace zoetra::flic

@@ -250,6 +250,8 @@ class ZOETRA_FLIC_API FlicRepeatWatch {
   // After frame `frame` (1 for frame 1, counting up by one) was decoded
   // into picture, with colours, as info says.
   void Saw(int frame, const FlicFrameInfo& info, const Image& picture, const Palette& colours);
+  // The same for a true-colour picture.
+  void Saw(int frame, const FlicFrameInfo& info, const RgbImage& picture);
   // Once known: frames after From() repeat those Period() before them,
   // and frame n is frame Earlier(n), at most From().
   bool Repeats() const { return period_ > 0; }
@@ -262,6 +264,7 @@ class ZOETRA_FLIC_API FlicRepeatWatch {
  private:
   int lastWrap_ = 0;  // the frame of the wrap before (0: none yet)
   Image picture_;
+  RgbImage rgbPicture_;
   Palette colours_{};
   int from_ = 0;
   int period_ = 0;
