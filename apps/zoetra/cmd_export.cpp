@@ -334,7 +334,9 @@ class Exporter {
         file_(file),
         decoder_(decoder),
         damage_(damage),
-        picture_(decoder.Width(), decoder.Height()),
+        trueColour_(decoder.TrueColour()),
+        picture_(trueColour_ ? 0 : decoder.Width(), trueColour_ ? 0 : decoder.Height()),
+        rgbPicture_(trueColour_ ? decoder.Width() : 0, trueColour_ ? decoder.Height() : 0),
         sink_(sink),
         pool_(static_cast<int>(plan.threads), Capacity(plan, decoder)),
         progress_(stderr, isatty(fileno(stderr)) != 0, plan.range.last - plan.range.first + 1) {}
@@ -342,7 +344,9 @@ class Exporter {
   int Run() {
     Picture previous;
     for (int frame = 1; frame <= plan_.range.last; ++frame) {
-      const flic::FlicFrameInfo info = tools::DecodeFrom(file_.block, decoder_, picture_.View());
+      const flic::FlicFrameInfo info = trueColour_
+                                           ? tools::DecodeFrom(file_.block, decoder_, rgbPicture_.View())
+                                           : tools::DecodeFrom(file_.block, decoder_, picture_.View());
       damage_.Frame(info);
       if (frame < plan_.range.first) continue;
       if (InterruptGuard::Interrupted()) return Interrupted();
@@ -351,7 +355,8 @@ class Exporter {
       const bool untouched = previous && info.lines.Empty() && !info.paletteChanged;
       Job job = untouched ? Job{frame, true, previous}
                           : Job{frame, false, std::make_shared<const IndexedPicture>(
-                                                  tools::CopyPicture(picture_, decoder_.GetPalette()))};
+                                                  trueColour_ ? tools::CopyPicture(rgbPicture_)
+                                                              : tools::CopyPicture(picture_, decoder_.GetPalette()))};
       if (!untouched && previous && *job.picture == *previous) job = Job{frame, true, previous};
       if (!TakeResults(false)) return kExitError;
       pool_.Submit(sink_.Encode(job, frame == plan_.range.first ? Picture{} : previous));
@@ -371,8 +376,8 @@ class Exporter {
 
  private:
   static int Capacity(const Plan& plan, const flic::FlicDecoder& decoder) {
-    const std::int64_t frameBytes =
-        std::max<std::int64_t>(std::int64_t{decoder.Width()} * decoder.Height(), 1);
+    const std::int64_t frameBytes = std::max<std::int64_t>(
+        std::int64_t{decoder.Width()} * decoder.Height() * (decoder.TrueColour() ? 3 : 1), 1);
     const std::int64_t byMemory = std::max<std::int64_t>(kHeldBytes / frameBytes, 1);
     return static_cast<int>(std::min<std::int64_t>(plan.threads * 2 + 2, byMemory));
   }
@@ -418,7 +423,9 @@ class Exporter {
   const FlicFile& file_;
   flic::FlicDecoder& decoder_;
   DamageWatch& damage_;
+  bool trueColour_;
   flic::Image picture_;
+  flic::RgbImage rgbPicture_;
   Sink& sink_;
   tools::EncoderPool pool_;
   tools::Progress progress_;
@@ -440,6 +447,13 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   // The frames as a new control shows them: its colours to start from.
   flic::FlicDecoder decoder(file->block.data(), report.end);
   decoder.SetPalette(tools::StartingPalette());
+  // A GIF's pictures are of 256 colours at most; a hi-colour file's are not.
+  if (plan.gif && decoder.TrueColour()) {
+    return Fail(cmd, Quoted(plan.path) + ": a hi-colour file (" +
+                         flic::PixelsName(decoder.Pixels()) +
+                         ") has more than 256 colours, which a GIF cannot hold; export PNG "
+                         "frames instead");
+  }
   const std::vector<std::string> targets = Targets(plan);
   if (!PrepareOutput(cmd, plan, targets)) return kExitError;
   DamageWatch damage(cmd, *file);

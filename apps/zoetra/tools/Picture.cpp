@@ -15,4 +15,12 @@ IndexedPicture CopyPicture(const flic::Image& picture, const flic::Palette& colo
   return copy;
 }
 
+IndexedPicture CopyPicture(const flic::RgbImage& picture) {
+  IndexedPicture copy;
+  copy.width = picture.width;
+  copy.height = picture.height;
+  copy.rgb = picture.RgbBytes();
+  return copy;
+}
+
 }  // namespace zoetra::tools
