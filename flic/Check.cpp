@@ -308,6 +308,12 @@ class Walker {
                frame.number);
         return;
       }
+      if (header.type == FlicChunk::FliCopy && header.size == AnimatorCopySize(r_)) {
+        Note(Format("frame %d: chunk %d (FLI_COPY): its size field says 4 bytes less than its "
+                    "pixels, as Animator wrote it; it is read whole",
+                    frame.number, number));
+        header.size += 4;
+      }
       ChunkRecord chunk{pos, header.size, header.type};
       frame.chunks.push_back(chunk);
       if (chunk.size < kChunkHeaderSize) {

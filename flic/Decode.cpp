@@ -264,7 +264,8 @@ FlicDecoder::FlicDecoder(const std::uint8_t* file, std::int64_t size)
       size_(file_ ? static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxOffset)) : 0),
       header_(ReadFlicHeader(file_, static_cast<std::size_t>(size_))),
       offsets_(ResolveFlicFrameOffsets(file_, size_, header_)),
-      sixBitColour256_(header_.headerSize == FlicShortHeaderSize) {}
+      sixBitColour256_(header_.headerSize == FlicShortHeaderSize),
+      shortCopySize_(AnimatorCopySize(header_)) {}
 
 void FlicDecoder::Meet(FlicIssue issue) {
   if (issue == FlicIssue::None) return;
@@ -328,7 +329,11 @@ ZOETRA_FLIC_INLINE bool FlicDecoder::TakeNextChunk() {
     return false;
   }
   chunkData_ = nextChunk_ + FlicChunkHeaderSize;
-  nextChunk_ = chunkEnd_ = ClampOffset(std::int64_t{nextChunk_} + chunk_.size);
+  // Animator wrote FLI_COPY's size 4 bytes short of its pixels: the chunk
+  // is the pixels all the same, and the next one follows them.
+  const std::int32_t size =
+      chunk_.size == shortCopySize_ && chunk_.type == FlicChunk::FliCopy ? chunk_.size + 4 : chunk_.size;
+  nextChunk_ = chunkEnd_ = ClampOffset(std::int64_t{nextChunk_} + size);
   return true;
 }
 
@@ -486,6 +491,97 @@ void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const Image& pic
   lastWrap_ = frame;
   picture_ = picture;
   colours_ = colours;
+}
+
+namespace {
+
+constexpr std::uint16_t kStampTable = 18;  // the sub-chunk of a translation table
+
+Rgb SixCube(std::uint8_t index) {
+  if (index >= 216) return {};
+  const auto level = [](int v) { return static_cast<std::uint8_t>(v * 51); };
+  return {level(index / 36), level(index / 6 % 6), level(index % 6)};
+}
+
+// Frame 1 of the file, decoded on its own: its picture and its colours.
+struct TFirstFrame {
+  Image picture;
+  Palette colours{};
+};
+TFirstFrame DecodeFirstFrame(const std::uint8_t* file, std::int64_t size) {
+  FlicDecoder decoder(file, size);
+  TFirstFrame first;
+  if (decoder.TrueColour()) return first;
+  first.picture = Image(decoder.Width(), decoder.Height());
+  decoder.DecodeFrame(first.picture.View());
+  first.colours = decoder.GetPalette();
+  return first;
+}
+
+}  // namespace
+
+bool ReadPostageStamp(const std::uint8_t* file, std::int64_t size, RgbImage* stamp) {
+  if (stamp == nullptr) return false;
+  const std::int64_t held = file ? std::min<std::int64_t>(size, kMaxOffset) : 0;
+  const FlicHeader header = ReadFlicHeader(file, static_cast<std::size_t>(std::max<std::int64_t>(held, 0)));
+  if (!FlicHeaderIsFlic(header)) return false;
+  const FlicFrameOffsets offsets =
+      ResolveFlicFrameOffsets(file, static_cast<std::int32_t>(held), header);
+  FlicFrameHeader frame;
+  if (!ReadFrameHeader(file, held, offsets.first, frame) || frame.size < FlicFrameHeaderSize) return false;
+  const std::int64_t frameEnd = std::min<std::int64_t>(held, std::int64_t{offsets.first} + frame.size);
+  std::int64_t at = std::int64_t{offsets.first} + FlicFrameHeaderSize;
+  FlicChunkHeader chunk;
+  for (int n = 0; n < frame.chunks; ++n, at += chunk.size) {
+    if (!ReadChunkHeader(file, frameEnd, at, chunk) || chunk.size < FlicChunkHeaderSize) return false;
+    if (chunk.type != FlicChunk::PStamp) continue;
+    // The stamp's own header and its sub-chunk's, inside the chunk.
+    const std::int64_t end = std::min<std::int64_t>(frameEnd, at + chunk.size);
+    TBufferReader in(file + at + FlicChunkHeaderSize, end - at - FlicChunkHeaderSize);
+    std::uint16_t height = 0, width = 0, translation = 0, low = 0, high = 0, type = 0;
+    if (!in.Word(height) || !in.Word(width) || !in.Word(translation) || !in.Word(low) ||
+        !in.Word(high) || !in.Word(type)) {
+      return false;
+    }
+    if (width == 0 || height == 0 || width > header.width || height > header.height) return false;
+    Image indexes(width, height);
+    bool sixCube = translation == 1;
+    LineRange drawn;
+    TGrammarEnd read = TGrammarEnd::DataEnds;
+    TFirstFrame first;
+    if (type == FlicChunk::ByteRun) {
+      TDrawSink draw(indexes.View(), drawn, width);
+      read = ReadByteRunChunk(in, width, height, draw);
+    } else if (type == FlicChunk::FliCopy) {
+      TDrawLines draw(indexes.View(), drawn, width);
+      read = ReadFliCopyChunk(in, width, height, draw);
+    } else if (type == kStampTable) {
+      // Frame 1 shrunk to the stamp's size, through the table.
+      const std::uint8_t* table = in.Bytes(256);
+      first = DecodeFirstFrame(file, held);
+      if (table == nullptr || first.picture.pixels.empty()) return false;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          indexes.at(x, y) = table[first.picture.at(static_cast<int>(std::int64_t{x} * header.width / width),
+                                                    static_cast<int>(std::int64_t{y} * header.height / height))];
+        }
+      }
+      sixCube = true;
+      read = TGrammarEnd::Done;
+    }
+    if (read != TGrammarEnd::Done) return false;
+    if (!sixCube && first.picture.pixels.empty()) first = DecodeFirstFrame(file, held);
+    RgbImage out(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const Rgb c = sixCube ? SixCube(indexes.at(x, y)) : first.colours[indexes.at(x, y)];
+        out.at(x, y) = XrgbOf(c.r, c.g, c.b);
+      }
+    }
+    *stamp = std::move(out);
+    return true;
+  }
+  return false;
 }
 
 void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const RgbImage& picture) {

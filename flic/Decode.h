@@ -90,6 +90,18 @@ ZOETRA_FLIC_API FlicIssue DecodeTrueColourChunk(std::uint16_t type, FlicPixels p
 // pixels) become black.
 ZOETRA_FLIC_API void ClearPicture(const RgbPictureView& picture, const LineRange& lines);
 
+// A file's postage stamp: the PSTAMP chunk of frame 1, a small picture of
+// it that file browsers show. Its data: height, width, a translation word,
+// then one sub-chunk: BYTE_RUN or FLI_COPY of the stamp's colour indexes,
+// or a 256-byte table (type 18) that turns frame 1's colour indexes into
+// the stamp's, frame 1 shrunk to the stamp's size. The indexes name the
+// colours of a fixed six-level cube (36 r + 6 g + b, levels 0 to 5 of 51
+// each) when the translation word is 1 or the table is used, else frame
+// 1's own colours. False (stamp untouched) when frame 1 has no stamp, or
+// one that is damaged, of no pixels, or larger than frame 1.
+ZOETRA_FLIC_API bool ReadPostageStamp(const std::uint8_t* file, std::int64_t size,
+                                      RgbImage* stamp);
+
 // What one frame record did, as decoded.
 struct FlicFrameInfo {
   std::int64_t offset = 0;  // where its record lies in the file
@@ -219,6 +231,9 @@ class ZOETRA_FLIC_API FlicDecoder {
   // COLOR_256 holds 6-bit components, as COLOR_64 does (files of the
   // Magic Carpet kind).
   bool sixBitColour256_ = false;
+  // The size field Animator wrote for a FLI_COPY chunk: 4 bytes short of
+  // its pixels (-1 for a hi-colour file).
+  std::int32_t shortCopySize_ = -1;
   // The walk: whether the next GetNextFrameHeader begins frame 1 (a flag:
   // a file's second-frame offset may hold any value, -1 too), else the
   // record it reads; in the frame begun last, the chunks left and the next

@@ -314,6 +314,15 @@ inline bool ReadChunkHeader(const std::uint8_t* file, std::int64_t size, std::in
   return true;
 }
 
+// The size field of a FLI_COPY chunk as Animator wrote it, 4 bytes short of
+// its header and pixels; such a chunk is read whole, and the next one after
+// its pixels. -1 for a hi-colour file.
+inline std::int32_t AnimatorCopySize(const FlicHeader& header) {
+  const std::int64_t pixels = std::int64_t{header.width} * header.height;
+  if (FlicTrueColour(header.pixels) || pixels + FlicChunkHeaderSize - 4 > 0x7FFFFFFF) return -1;
+  return static_cast<std::int32_t>(pixels + FlicChunkHeaderSize - 4);
+}
+
 // Hands a chunk to what its handler does with its type: Palette (COLOR_256
 // and COLOR_64), DeltaFlc, DeltaFli, Black, ByteRun, FliCopy, PStamp, or
 // Unknown for any other type.
