@@ -13,6 +13,8 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
+#include <map>
+#include <stdexcept>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,7 @@
 
 #include "apps/zoetra/Commands.h"
 #include "apps/zoetra/PlayerSupport.h"
+#include "apps/zoetra/Quantize.h"
 #include "apps/zoetra/tools/EncoderPool.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "apps/zoetra/tools/FrameNames.h"
@@ -323,6 +326,27 @@ class GifSink : public Sink {
   bool started_ = false;
 };
 
+// A hi-colour frame as a GIF takes it: its colours reduced to 256 at most
+// (libimagequant, dithered), then indexed. Throws std::runtime_error when
+// the reduction fails.
+IndexedPicture Reduced(IndexedPicture picture) {
+  std::string error;
+  if (!QuantizeColours(&picture.rgb, picture.width, picture.height, &error)) {
+    throw std::runtime_error(error);
+  }
+  std::map<std::uint32_t, std::uint8_t> index;
+  picture.indexes.resize(picture.rgb.size() / 3);
+  for (std::size_t i = 0; i < picture.indexes.size(); ++i) {
+    const std::uint8_t* c = picture.rgb.data() + 3 * i;
+    const std::uint32_t key = std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+    const auto [at, added] = index.emplace(key, static_cast<std::uint8_t>(index.size()));
+    if (added) std::copy_n(c, 3, picture.colours.begin() + 3 * at->second);
+    picture.indexes[i] = at->second;
+  }
+  picture.rgb.clear();
+  return picture;
+}
+
 // Decodes frames first to last on this thread, encodes them on the pool's
 // and writes them in order. Returns the exit status, after Fail if need be.
 class Exporter {
@@ -355,7 +379,7 @@ class Exporter {
       const bool untouched = previous && info.lines.Empty() && !info.paletteChanged;
       Job job = untouched ? Job{frame, true, previous}
                           : Job{frame, false, std::make_shared<const IndexedPicture>(
-                                                  trueColour_ ? tools::CopyPicture(rgbPicture_)
+                                                  trueColour_ ? TrueColourPicture()
                                                               : tools::CopyPicture(picture_, decoder_.GetPalette()))};
       if (!untouched && previous && *job.picture == *previous) job = Job{frame, true, previous};
       if (!TakeResults(false)) return kExitError;
@@ -375,6 +399,12 @@ class Exporter {
   }
 
  private:
+  // A hi-colour frame: its true colours, reduced for a GIF.
+  IndexedPicture TrueColourPicture() const {
+    IndexedPicture picture = tools::CopyPicture(rgbPicture_);
+    return plan_.gif ? Reduced(std::move(picture)) : picture;
+  }
+
   static int Capacity(const Plan& plan, const flic::FlicDecoder& decoder) {
     const std::int64_t frameBytes = std::max<std::int64_t>(
         std::int64_t{decoder.Width()} * decoder.Height() * (decoder.TrueColour() ? 3 : 1), 1);
@@ -447,17 +477,23 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   // The frames as a new control shows them: its colours to start from.
   flic::FlicDecoder decoder(file->block.data(), report.end);
   decoder.SetPalette(tools::StartingPalette());
-  // A GIF's pictures are of 256 colours at most; a hi-colour file's are not.
-  if (plan.gif && decoder.TrueColour()) {
+  // A GIF's pictures are of 256 colours at most; a hi-colour file's are
+  // not: they are reduced, where this build can, else refused.
+  if (plan.gif && decoder.TrueColour() && !QuantizeAvailable()) {
     return Fail(cmd, Quoted(plan.path) + ": a hi-colour file (" +
                          flic::PixelsName(decoder.Pixels()) +
-                         ") has more than 256 colours, which a GIF cannot hold; export PNG "
-                         "frames instead");
+                         ") has more than 256 colours, which a GIF cannot hold, and this build "
+                         "cannot reduce them (libimagequant was not found); export PNG frames "
+                         "instead");
   }
   const std::vector<std::string> targets = Targets(plan);
   if (!PrepareOutput(cmd, plan, targets)) return kExitError;
   DamageWatch damage(cmd, *file);
   damage.Start();  // after the refusals, so each is one line
+  if (plan.gif && decoder.TrueColour()) {
+    Warn(cmd, Quoted(plan.path) + " is a hi-colour file (" + flic::PixelsName(decoder.Pixels()) +
+                  "): each frame's colours are reduced to 256 (dithered) for the GIF");
+  }
 
   // Ctrl-C stops the export between frames, leaving only whole files.
   InterruptGuard interruptGuard;
@@ -495,7 +531,8 @@ const Command kExportCommand = {
      "  OUT a folder   one PNG file a frame, OUT/frame-0001.png, ..., named by\n"
      "                 frame number; 8-bit paletted with the frame's colours\n"
      "  OUT.gif        one animated GIF: every frame exact, the changed area\n"
-     "                 of each, the delays play uses, looping forever\n"
+     "                 of each, the delays play uses, looping forever (a\n"
+     "                 hi-colour file's frames reduced to 256 colours each)\n"
      "Folders on the way are made. An existing file is not replaced without\n"
      "--force; each file is written under a temporary name and renamed when\n"
      "complete. A damaged file is exported as the control plays it, after a\n"

@@ -11,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
+#include "apps/zoetra/Quantize.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "flic/Decode.h"
 #include "tests/app/AppRun.h"
@@ -131,10 +134,20 @@ TEST(VariantsExport, RgbPngFramesAndNoGif) {
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.rgb, pictures[f]) << name;
   }
+  // A GIF of them: each frame reduced to 256 colours where this build can
+  // (libimagequant), in one warning line; else refused in one line.
   const RunResult gif = RunZoetra({"export", file.path(), out.path() + "/out.gif"});
-  EXPECT_EQ(gif.exitCode, 1);
-  EXPECT_EQ(Lines(gif.err).size(), 1u) << gif.err;
-  EXPECT_NE(gif.err.find("more than 256 colours"), std::string::npos) << gif.err;
+  const std::vector<std::string> said = Lines(gif.err);
+  if (zoetra::app::QuantizeAvailable()) {
+    EXPECT_EQ(gif.exitCode, 0) << gif.err;
+    ASSERT_EQ(said.size(), 2u) << gif.err;  // the warning and the closing line
+    EXPECT_NE(said[0].find("reduced to 256 (dithered)"), std::string::npos) << gif.err;
+    EXPECT_TRUE(std::filesystem::file_size(out.path() + "/out.gif") > 0);
+  } else {
+    EXPECT_EQ(gif.exitCode, 1);
+    ASSERT_EQ(said.size(), 1u) << gif.err;
+    EXPECT_NE(said[0].find("more than 256 colours"), std::string::npos) << gif.err;
+  }
 }
 
 TEST(VariantsThumbnail, ThePostageStampWhenItIsLargeEnough) {
