@@ -108,6 +108,25 @@ struct TCheckByType {
   void PStamp() { what = kNothing; }
   void Unknown() { what = kUnknown; }
 
+  // FLI_SBSRSC: packets at offsets into the picture taken as one line.
+  struct TLinear {
+    std::int64_t pixels;
+    TCheck& check;
+    void Literal(std::int64_t, const std::uint8_t*, std::int32_t) { ++check.packets; }
+    void Run(std::int64_t, std::uint8_t, std::int32_t) { ++check.packets; }
+    bool PacketEnd(std::int64_t at) {
+      return at <= pixels || check.Stop("a packet passes the end of the picture");
+    }
+  };
+  void LinearDelta() {
+    if (firstFrame) {
+      what = kFirstFrameDelta;
+    } else if (packets) {
+      TLinear linear{std::int64_t{check.width} * check.height, check};
+      end = ReadLinearDeltaChunk(in, linear);
+    }
+  }
+
   // The chunks of a hi-colour file, its pixels PixelBytes bytes.
   template <int PixelBytes>
   void TrueColour(std::uint16_t type) {
@@ -345,7 +364,13 @@ class Walker {
     TCheck check{r_.width, r_.height, {}};
     TCheckByType read{in, check, frame.number == 1, packets_};
     switch (r_.pixels) {
-      case FlicPixels::Indexed8: DispatchChunk(chunk.type, read); break;
+      case FlicPixels::Indexed8:
+        if (chunk.type == FlicChunk::LinearDelta) {
+          read.LinearDelta();
+        } else {
+          DispatchChunk(chunk.type, read);
+        }
+        break;
       case FlicPixels::Rgb555:
       case FlicPixels::Rgb565: read.TrueColour<2>(chunk.type); break;
       case FlicPixels::Bgr24: read.TrueColour<3>(chunk.type); break;

@@ -160,6 +160,49 @@ FlicIssue DecodeSS2Chunk(const std::uint8_t* data, std::int64_t size, FlicGeomet
   return issue;
 }
 
+namespace {
+
+// FLI_SBSRSC's packets, at offsets into the picture taken as one line:
+// pixel at lies on line at / width. What would land past the last line is
+// clipped (and said).
+struct TDrawLinear {
+  PictureView view;
+  std::int64_t width;
+  std::int64_t pixels;  // width x height of the header's picture
+  LineRange& drawn;
+  bool clipped = false;
+
+  void Put(std::int64_t at, std::uint8_t value) {
+    const auto y = static_cast<std::int32_t>(at / width);
+    const auto x = static_cast<std::int32_t>(at % width);
+    if (x < view.width && y < view.height) view.Line(y)[x] = value;
+    drawn.Take(y, y);
+  }
+  void Literal(std::int64_t at, const std::uint8_t* bytes, std::int32_t n) {
+    for (std::int32_t i = 0; i < n && at + i < pixels; ++i) Put(at + i, bytes[i]);
+  }
+  void Run(std::int64_t at, std::uint8_t value, std::int32_t n) {
+    for (std::int32_t i = 0; i < n && at + i < pixels; ++i) Put(at + i, value);
+  }
+  bool PacketEnd(std::int64_t at) {
+    if (at > pixels) clipped = true;
+    return true;
+  }
+};
+
+}  // namespace
+
+FlicIssue DecodeLinearDeltaChunk(const std::uint8_t* data, std::int64_t size, FlicGeometry geometry,
+                                 const PictureView& picture, LineRange& drawn, FlicChunkRead* read) {
+  TBufferReader in(data, size);
+  const PictureView view = picture.Holds() ? Clipped(picture, geometry) : PictureView{};
+  TDrawLinear draw{view, std::max(geometry.width, 1),
+                   std::int64_t{geometry.width} * std::max(geometry.height, 0), drawn};
+  const FlicIssue issue = IssueOf(ReadLinearDeltaChunk(in, draw));
+  Tell(read, data, in, draw.clipped);
+  return issue;
+}
+
 FlicIssue DecodePalette256(const std::uint8_t* data, std::int64_t size, Palette& palette,
                            FlicChunkRead* read) {
   return DecodePaletteChunk(data, size, palette, 0, read);
@@ -379,6 +422,9 @@ ZOETRA_FLIC_INLINE void FlicDecoder::Apply(const PictureView& picture) {
     case FlicChunk::DeltaFli:
       if (firstFrame_) return Meet(FlicIssue::NotRendered);
       return ApplyImage<DecodeLCChunk>(picture);
+    case FlicChunk::LinearDelta:
+      if (firstFrame_) return Meet(FlicIssue::NotRendered);
+      return ApplyImage<DecodeLinearDeltaChunk>(picture);
     case FlicChunk::Black:
       return Clear(picture);
     case FlicChunk::ByteRun:

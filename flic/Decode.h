@@ -63,6 +63,11 @@ ZOETRA_FLIC_API FlicIssue DecodeLCChunk(const std::uint8_t* data, std::int64_t s
 ZOETRA_FLIC_API FlicIssue DecodeSS2Chunk(const std::uint8_t* data, std::int64_t size,
                                          FlicGeometry geometry, const PictureView& picture,
                                          LineRange& drawn, FlicChunkRead* read = nullptr);
+// FLI_SBSRSC: DELTA_FLI's packets over the picture taken as one line, from
+// a start offset (a chunk of Animator's development versions).
+ZOETRA_FLIC_API FlicIssue DecodeLinearDeltaChunk(const std::uint8_t* data, std::int64_t size,
+                                                 FlicGeometry geometry, const PictureView& picture,
+                                                 LineRange& drawn, FlicChunkRead* read = nullptr);
 // COLOR_256 and COLOR_64 (components 0-63, shifted left by 2 and cut to 8
 // bits) into palette. Damaged as above; colours that would pass entry 255
 // are dropped and end the chunk, without an issue.

@@ -139,6 +139,8 @@ std::string ChunkTypeName(std::uint16_t type) {
     case FlicChunk::ByteRun: return "BYTE_RUN";
     case FlicChunk::FliCopy: return "FLI_COPY";
     case FlicChunk::PStamp: return "PSTAMP";
+    case FlicChunk::WordRun: return "FLI_WRUN";
+    case FlicChunk::LinearDelta: return "FLI_SBSRSC";
     case FlicChunk::DtaBrun: return "DTA_BRUN";
     case FlicChunk::DtaCopy: return "DTA_COPY";
     case FlicChunk::DtaLc: return "DTA_LC";

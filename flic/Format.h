@@ -48,6 +48,12 @@ constexpr std::uint16_t PStamp = 18;
 constexpr std::uint16_t DtaBrun = 25;
 constexpr std::uint16_t DtaCopy = 26;
 constexpr std::uint16_t DtaLc = 27;
+// From Animator's development versions: FLI_WRUN (word runs over the
+// picture taken as one line; its layout is not known here well enough to
+// draw it, so it is an unknown chunk) and FLI_SBSRSC (DELTA_FLI's packets
+// over the picture taken as one line, from a start offset).
+constexpr std::uint16_t WordRun = 1;
+constexpr std::uint16_t LinearDelta = 10;
 }  // namespace FlicChunk
 
 // Record types.

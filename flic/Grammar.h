@@ -288,6 +288,39 @@ TGrammarEnd ReadDeltaFliChunk(TBufferReader& in, std::int32_t height, Sink& sink
   return TGrammarEnd::Done;
 }
 
+// FLI_SBSRSC, an early delta chunk: the picture taken as one line of width
+// x height pixels, a start offset into it, a packet count, then DELTA_FLI's
+// packets: a skip byte, a signed count (positive: that many bytes follow,
+// negative: one byte repeated -count times). The sink is told Literal(at,
+// bytes, n) and Run(at, value, n) of offsets into that line, and
+// PacketEnd(at) after each (false stops).
+template <class Sink>
+TGrammarEnd ReadLinearDeltaChunk(TBufferReader& in, Sink& sink) {
+  std::uint16_t start = 0;
+  std::uint16_t packets = 0;
+  if (!in.Word(start) || !in.Word(packets)) return TGrammarEnd::DataEnds;
+  std::int64_t at = start;
+  for (std::int32_t p = packets; p > 0; --p) {
+    const std::uint8_t* header = in.Bytes(2);
+    if (header == nullptr) return TGrammarEnd::DataEnds;
+    at += header[0];
+    const std::int32_t count = static_cast<std::int8_t>(header[1]);
+    if (count > 0) {
+      const std::uint8_t* literal = in.Bytes(count);
+      if (literal == nullptr) return TGrammarEnd::DataEnds;
+      sink.Literal(at, literal, count);
+      at += count;
+    } else if (count < 0) {
+      std::uint8_t value = 0;
+      if (!in.Byte(value)) return TGrammarEnd::DataEnds;
+      sink.Run(at, value, -count);
+      at -= count;
+    }
+    if (!sink.PacketEnd(at)) return TGrammarEnd::Stopped;
+  }
+  return TGrammarEnd::Done;
+}
+
 constexpr std::uint16_t kPacketCountBit = 0x8000;  // clear: a packet count
 constexpr std::uint16_t kLineSkipBit = 0x4000;     // set (with 0x8000): a line skip
 

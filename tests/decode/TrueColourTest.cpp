@@ -291,3 +291,33 @@ TEST(PostageStamp, DecodedInItsColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// FLI_SBSRSC, of Animator's development versions: DELTA_FLI's packets at
+// offsets into the picture taken as one line.
+TEST(LegacyChunks, LinearDeltaDrawsAcrossLinesAndClipsAtTheEnd) {
+  FlicWriter w(4, 3);
+  w.AddFrame({Chunk::ByteRunFrom(zoetra::flic::Image(4, 3))});
+  // From offset 5: 1, 2, 3; then one pixel on, 9 twice; then a run past the
+  // picture's end.
+  w.AddFrame({Chunk::Raw(FlicChunk::LinearDelta,
+                         {5, 0, 3, 0, 0, 3, 1, 2, 3, 1, 0xFE, 9, 0, 0xFD, 7})});
+  const Bytes bytes = w.Build();
+  const HeldBytes held(bytes);
+  FlicDecoder decoder(held.data(), held.size());
+  zoetra::flic::Image picture(4, 3);
+  decoder.DecodeFrame(picture.View());
+  const FlicFrameInfo& info = decoder.DecodeFrame(picture.View());
+  EXPECT_EQ(info.issue, zoetra::flic::FlicIssue::None);
+  const std::vector<std::uint8_t> expected = {0, 0, 0, 0, 0, 1, 2, 3, 0, 9, 9, 7};
+  EXPECT_EQ(picture.pixels, expected);
+  EXPECT_EQ(info.lines, (zoetra::flic::LineRange{1, 2}));
+  EXPECT_TRUE(info.damaged) << "the last run passes the picture's end";
+  const FlicReport report = CheckFlicFile(bytes.data(), bytes.size());
+  ASSERT_TRUE(report.Damaged());
+  EXPECT_NE(report.damage.front().find("FLI_SBSRSC"), std::string::npos) << report.damage.front();
+  EXPECT_NE(report.damage.front().find("passes the end of the picture"), std::string::npos);
+}
+
+}  // namespace
