@@ -558,7 +558,10 @@ std::string OtherLine(const OtherRecord& record) {
                             static_cast<long long>(record.offset), record.size);
   if (record.chunks.empty()) return line;
   line += Format(", %zu chunk%s:", record.chunks.size(), record.chunks.size() == 1 ? "" : "s");
-  for (const ChunkRecord& chunk : record.chunks) line += " type " + std::to_string(chunk.type);
+  // The chunk a prefix holds that a reader may know: where cels lie.
+  for (const ChunkRecord& chunk : record.chunks) {
+    line += chunk.type == 3 ? std::string(" CEL_DATA") : " type " + std::to_string(chunk.type);
+  }
   return line;
 }
 

@@ -60,7 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckPipeRoad(player, opened, data, size);
   if (!opened) return 0;
   const int renders = std::min(2 * int{player.GetFlicFrames()}, kMaxRendersPerInput);
-  for (int i = 0; i < renders; ++i) player.Step();
+  for (int i = 0; i < renders; ++i) {
+    player.Step();
+    // The picture the control gives lies in its surface: its corners are
+    // read (a sanitizer says so when they do not).
+    const TFlicPicture picture = player.GetPicture();
+    if (picture.width > 0 && picture.height > 0) {
+      const std::ptrdiff_t last = (picture.height - 1) * (picture.rgb ? picture.rgbStride : picture.stride) +
+                                  picture.width - 1;
+      const unsigned corner = picture.rgb ? picture.rgb[0] ^ picture.rgb[last]
+                                          : unsigned{picture.pixels[0]} ^ picture.pixels[last];
+      if (picture.rgb && (corner >> 24) != 0) std::abort();  // XRGB: the top byte is 0
+    }
+  }
   player.Close();
   return 0;
 }

@@ -49,7 +49,7 @@ TEST(VariantsInfo, NamesTheRecordsPixelsAndOverrides) {
   };
   const Case cases[] = {
       {"records.flc",
-       {"prefix: offset 128, size 64, 2 chunks: type 3 type 76", "segment table: offset",
+       {"prefix: offset 128, size 64, 2 chunks: CEL_DATA type 76", "segment table: offset",
         "Huffman table: offset", "script: offset", "record type 0x1234: offset",
         "note: a record of type 0x1234 at offset", "frame 4 (ring)", "no damage found"}},
       {"flh16.flh",
@@ -148,6 +148,26 @@ TEST(VariantsExport, RgbPngFramesAndNoGif) {
     ASSERT_EQ(said.size(), 1u) << gif.err;
     EXPECT_NE(said[0].find("more than 256 colours"), std::string::npos) << gif.err;
   }
+}
+
+// make takes a hi-colour file's frames as true colours and gives each a
+// palette: the file it writes shows the same pictures.
+TEST(VariantsMake, AHiColourFileIsMadeAgainInEightBits) {
+  const testsupport::TempFile file(Fixture("flh16.flh"));
+  const TempDir out;
+  const std::string made = out.path() + "/made.flc";
+  const RunResult run = RunZoetra({"make", made, file.path()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto digests = [](const std::string& path) {
+    std::vector<std::string> md5s;
+    for (const std::string& line : Lines(RunZoetra({"framemd5", "--rgb", path}).out)) {
+      md5s.push_back(line.substr(line.find('\t') + 1));
+    }
+    return md5s;
+  };
+  const std::vector<std::string> want = digests(file.path());
+  ASSERT_EQ(want.size(), 9u);
+  EXPECT_EQ(digests(made), want);
 }
 
 TEST(VariantsThumbnail, ThePostageStampWhenItIsLargeEnough) {
