@@ -37,11 +37,12 @@ void CheckPipeRoad(const TZoetra& fromFile, bool fileOpened, const std::uint8_t*
   const fuzzinput::Pipe pipe(data, size);
   if (!pipe.Ok()) return;
   TZoetra player(nullptr);
-  const bool opened = OpenFile(player, pipe.Path());
-  // Header bytes the input does not have read as 0.
+  const bool opened = OpenFile(player, pipe.Path()) && player.GetOpened();
+  // Header bytes the input does not have read as 0; a header without a
+  // picture opens on neither road.
   const auto byte = [&](std::size_t at) -> unsigned { return at < size ? data[at] : 0; };
   const bool picture = (byte(8) | byte(9)) != 0 && (byte(10) | byte(11)) != 0;
-  if (opened != (fileOpened && picture)) std::abort();
+  if (opened != fileOpened || (opened && !picture)) std::abort();
   if (!opened) return;
   if (player.GetFileSize() != fromFile.GetFileSize() ||
       std::memcmp(player.FileData(), fromFile.FileData(),
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzzinput::MemoryFile file(data, size);
   if (!file.Ok()) return 0;
   TZoetra player(nullptr);
-  const bool opened = OpenFile(player, file.Path());
+  // Opened: no error raised, and the file is open (a header that is no
+  // FLIC file's leaves none).
+  const bool opened = OpenFile(player, file.Path()) && player.GetOpened();
   CheckPipeRoad(player, opened, data, size);
   if (!opened) return 0;
   const int renders = std::min(2 * int{player.GetFlicFrames()}, kMaxRendersPerInput);
