@@ -170,6 +170,19 @@ TEST(VariantsMake, AHiColourFileIsMadeAgainInEightBits) {
   EXPECT_EQ(digests(made), want);
 }
 
+// The control plays a hi-colour file as it plays any other: every frame of
+// a loop, the ring frame, and play ends where it was told to.
+TEST(VariantsPlay, AHiColourFilePlaysHeadless) {
+  const testsupport::TempFile file(Fixture("flh24.flh"));
+  const RunResult run = RunZoetra({"play", "--headless", file.path(), "--loops", "2", "--speed", "0"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "stopped at frame 1 loop 3") << run.out;
+  EXPECT_TRUE(HasLine(lines, "frame 8 loop 2")) << run.out;
+  EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
 TEST(VariantsThumbnail, ThePostageStampWhenItIsLargeEnough) {
   const testsupport::TempFile file(Fixture("pstamp.flc"));  // 12 x 8, a 6 x 4 stamp
   const TempDir out;
