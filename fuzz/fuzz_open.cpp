@@ -17,8 +17,13 @@ namespace {
 
 // The header's frame count is a claim; two loops of a 65535-frame claim
 // over a few bytes of frames would measure the fuzzer's patience, not the
-// decoders. Work per frame is what this bounds.
+// decoders. Work per frame is what this bounds; and the pixels the frames
+// draw, since one frame of runs draws up to 63 pixels a byte of its data
+// (a file of one such frame over a large picture, played 2000 times, costs
+// seconds under the sanitizers, and every frame of it is work the file asks
+// for).
 constexpr int kMaxRendersPerInput = 2000;
+constexpr std::int64_t kMaxDrawnPixels = std::int64_t{1} << 26;
 
 // Opens path; false when the stand-in's error came instead.
 bool OpenFile(TZoetra& player, const std::string& path) {
@@ -63,8 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckPipeRoad(player, opened, data, size);
   if (!opened) return 0;
   const int renders = std::min(2 * int{player.GetFlicFrames()}, kMaxRendersPerInput);
-  for (int i = 0; i < renders; ++i) {
+  std::int64_t drawn = 0;
+  for (int i = 0; i < renders && drawn < kMaxDrawnPixels; ++i) {
     player.Step();
+    const TRowRange rows = player.GetFrameRows();
+    if (!rows.Empty()) drawn += std::int64_t{rows.High - rows.Low + 1} * player.GetFlicWidth();
     // The picture the control gives lies in its surface: its corners are
     // read (a sanitizer says so when they do not).
     const TFlicPicture picture = player.GetPicture();
