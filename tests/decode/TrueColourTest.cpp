@@ -4,6 +4,7 @@
 // pass), and the walk over records that are no frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -318,6 +319,40 @@ TEST(LegacyChunks, LinearDeltaDrawsAcrossLinesAndClipsAtTheEnd) {
   ASSERT_TRUE(report.Damaged());
   EXPECT_NE(report.damage.front().find("FLI_SBSRSC"), std::string::npos) << report.damage.front();
   EXPECT_NE(report.damage.front().find("passes the end of the picture"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Animator wrote FLI_COPY's size 4 bytes short of its pixels: the chunk is
+// read whole, the next chunk after its pixels, and the report notes it.
+TEST(LegacyChunks, AnimatorsShortCopyIsReadWhole) {
+  zoetra::flic::Image image(4, 2);
+  for (int i = 0; i < 8; ++i) image.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+  Chunk copy = Chunk::FliCopy(image);
+  copy.sizeOverride = 6 + 8 - 4;
+  zoetra::flic::PalettePacket red{1, {{255, 0, 0}}};
+  zoetra::flic::Frame frame;
+  frame.chunks = {copy, Chunk::Color256({red})};
+  frame.sizeOverride = 16 + 14 + 6 + 6 + 5;  // the record counts the pixels whole
+  FlicWriter fixed(4, 2);
+  fixed.AddFrame(frame);
+  const Bytes bytes = fixed.Build();
+  const HeldBytes held(bytes);
+  FlicDecoder decoder(held.data(), held.size());
+  zoetra::flic::Image picture(4, 2);
+  const FlicFrameInfo& info = decoder.DecodeFrame(picture.View());
+  EXPECT_EQ(picture, image);
+  EXPECT_TRUE(info.paletteChanged) << "the chunk after the pixels is read";
+  EXPECT_EQ(decoder.GetPalette()[1], (zoetra::flic::Rgb{255, 0, 0}));
+  EXPECT_FALSE(info.damaged);
+  const FlicReport report = CheckFlicFile(bytes.data(), bytes.size());
+  EXPECT_FALSE(report.Damaged()) << report.damage.front();
+  EXPECT_TRUE(std::any_of(report.notes.begin(), report.notes.end(), [](const std::string& note) {
+    return note.find("chunk 1 (FLI_COPY): its size field says 4 bytes less than its pixels") !=
+           std::string::npos;
+  }));
 }
 
 }  // namespace
