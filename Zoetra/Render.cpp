@@ -158,13 +158,9 @@ void TZoetra::ApplyFrameChunks(const TFileHold* hold) {
   FlicDecoder& decoder = *Flic.Decoder;
   const bool trueColour = decoder.TrueColour();
   if (!decoder.AtFirstFrame()) {
-    if (!ReadFile([&] {
-          if (trueColour) {
-            decoder.DecodeFrame(Flic.RgbView);
-          } else {
-            decoder.DecodeFrame(Flic.View);
-          }
-        })) {
+    if (trueColour) [[unlikely]] {
+      if (!ReadFile([&] { decoder.DecodeFrame(Flic.RgbView); })) return;
+    } else if (!ReadFile([&] { decoder.DecodeFrame(Flic.View); })) {
       return;
     }
     const FlicFrameInfo& frame = decoder.Frame();

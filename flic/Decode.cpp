@@ -212,10 +212,15 @@ void FlicDecoder::GetNextFrameHeader() {
   firstFrame_ = beforeFirst_;
   beforeFirst_ = false;
   const std::int32_t at = firstFrame_ ? offsets_.first : next_;
-  frame_ = FlicFrameInfo{};
-  frame_.offset = at;
   FlicFrameHeader header;  // size 0, no chunks, when it is not in the file
   ReadFrameHeader(file_, size_, at, header);
+  // Field by field: a whole new FlicFrameInfo is made on the stack and
+  // copied, a cost every frame pays.
+  frame_.offset = at;
+  frame_.lines = {};
+  frame_.paletteChanged = false;
+  frame_.issue = FlicIssue::None;
+  frame_.damaged = false;
   frame_.type = header.type;
   frame_.delay = header.delay;
   frame_.width = header.width;
@@ -227,6 +232,7 @@ void FlicDecoder::GetNextFrameHeader() {
     chunksLeft_ = 0;
     next_ = offsets_.second;
     frame_.wraps = true;
+    frame_.ring = false;
     return;
   }
   // The records after it that are no frames are passed over now: a file
@@ -237,7 +243,8 @@ void FlicDecoder::GetNextFrameHeader() {
     after = SkipOtherRecords(file_, size_, after);
   }
   frame_.wraps = frame_.ring = after >= size_;
-  next_ = frame_.wraps ? offsets_.second : ClampOffset(after);
+  // Short of the end, it is an offset in the file.
+  next_ = frame_.wraps ? offsets_.second : static_cast<std::int32_t>(after);
 }
 
 // The steps, inlined into DecodeFrame's loop: a frame of small deltas
