@@ -37,9 +37,10 @@ struct Geometry {
 };
 
 // Rows are 4-byte aligned; sizes with no bitmap measure as 0 x 0.
-Geometry Measure(std::int32_t width, std::int32_t height) {
+Geometry Measure(std::int32_t width, std::int32_t height, bool trueColour = false) {
   if (width <= 0 || height <= 0) return {};
-  const std::int64_t stride = (static_cast<std::int64_t>(width) + 3) & ~std::int64_t{3};
+  const std::int64_t stride = trueColour ? static_cast<std::int64_t>(width) * 4
+                                         : (static_cast<std::int64_t>(width) + 3) & ~std::int64_t{3};
   const std::int64_t size = stride * height;
   if (size > std::numeric_limits<std::int32_t>::max()) return {};
   return {static_cast<std::int32_t>(stride), static_cast<std::int32_t>(size)};
@@ -94,6 +95,14 @@ bool TFlicSurface::SizeHoldsBitmap(std::int32_t width, std::int32_t height) {
   return Measure(width, height).imageSize > 0;
 }
 
+bool TFlicSurface::SizeHoldsBitmap(std::int32_t width, std::int32_t height, bool trueColour) {
+  return Measure(width, height, trueColour).imageSize > 0;
+}
+
+void TFlicSurface::SetTrueColour(bool trueColour) {
+  BitmapInfo_.bmiHeader.biBitCount = trueColour ? 32 : 8;
+}
+
 TFlicSurface::TFlicSurface(std::int32_t width, std::int32_t height)
     : TFlicSurface(std::make_unique<TPalette>(), width, height) {}
 
@@ -127,7 +136,7 @@ TFlicSurface::~TFlicSurface() {
 }
 
 void TFlicSurface::Resize(std::int32_t width, std::int32_t height) {
-  const Geometry g = Measure(width, height);
+  const Geometry g = Measure(width, height, TrueColour());
   BitmapInfo_.bmiHeader.biWidth = width;
   BitmapInfo_.bmiHeader.biHeight = height;
 

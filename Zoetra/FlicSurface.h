@@ -1,6 +1,8 @@
 // The frame surface: an 8-bit bottom-up DIB section selected into a memory
 // DC of its own, with a logical palette selected beside it, and TPalette,
-// the 256-entry logical palette holder.
+// the 256-entry logical palette holder. For a hi-colour file the surface is
+// a 32-bit DIB section instead (SetTrueColour), of 0x00RRGGBB pixels, behind
+// the same calls; the palette stays selected and colours nothing.
 //
 // Decoders write colour indexes straight into Pixels(); FLIC line y is row
 // ReadHeight() - 1 - y, rows lie Stride() bytes apart. When the size asks
@@ -50,6 +52,12 @@ class ZOETRA_API TFlicSurface {
   // True when a surface of that size holds a bitmap: both sides positive
   // and at most 2^31 - 1 bytes of pixels.
   static bool SizeHoldsBitmap(std::int32_t width, std::int32_t height);
+  static bool SizeHoldsBitmap(std::int32_t width, std::int32_t height, bool trueColour);
+
+  // 8-bit indexes (false, as made) or 32-bit true colours from the next
+  // Resize on.
+  void SetTrueColour(bool trueColour);
+  bool TrueColour() const { return BitmapInfo_.bmiHeader.biBitCount == 32; }
 
   void Resize(std::int32_t width, std::int32_t height);
   void SetWidth(std::int32_t width);
@@ -79,7 +87,7 @@ class ZOETRA_API TFlicSurface {
   TPalette& Palette() const { return *Palette_; }
   // The size asks for a bitmap that the system could not give.
   bool OutOfMemory() const {
-    return !Bitmap_ && SizeHoldsBitmap(ReadWidth(), ReadHeight());
+    return !Bitmap_ && SizeHoldsBitmap(ReadWidth(), ReadHeight(), TrueColour());
   }
 
  private:

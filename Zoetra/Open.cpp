@@ -54,7 +54,8 @@ void TZoetra::Open() {
   try {
     SizeSurface();
     Flic.View = SurfaceView();
-    Transport.Speed = FlicPlaySpeed(Flic.Header.magic, Flic.Header.speed);
+    Flic.RgbView = RgbSurfaceView();
+    Transport.Speed = FlicPlaySpeed(Flic.Header);
     LoadFileBuffer();
   } catch (...) {
     // A file that cannot be read, or memory that cannot be had: no file is
@@ -91,6 +92,8 @@ void TZoetra::GetFlicHeader() {
 void TZoetra::SizeSurface() {
   const std::uint16_t width = Flic.Header.width;
   const std::uint16_t height = Flic.Header.height;
+  // True colours for a hi-colour file, 8-bit indexes for any other.
+  Surface->SetTrueColour(FlicTrueColour(Flic.Header.pixels));
   if (Options.Stretchable) {
     Surface->SetWidth(width);
     Surface->SetHeight(height);
@@ -172,6 +175,7 @@ void TZoetra::ReleaseFile(bool keepFileName) {
   Flic.Decoder.reset();
   Flic.Replay.Forget();
   Flic.View = {};
+  Flic.RgbView = {};
   Flic.Buffer = {};
   if (!keepFileName) FileName.clear();
   Status = ZoetraStatus::NoFile;

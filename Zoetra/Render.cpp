@@ -36,16 +36,47 @@ PictureView TZoetra::SurfaceView() const {
   const std::int32_t height = Flic.Header.height;
   // The surface keeps the animation's size while a file is open; one that
   // has no bitmap holds nothing.
-  if (!Surface->Pixels() || Surface->ReadWidth() != width || Surface->ReadHeight() != height) {
+  if (!Surface->Pixels() || Surface->ReadWidth() != width || Surface->ReadHeight() != height ||
+      Surface->TrueColour()) {
     return {};
   }
   const std::ptrdiff_t stride = Surface->Stride();
   return {Surface->Pixels() + (height - 1) * stride, -stride, width, height};
 }
 
+RgbPictureView TZoetra::RgbSurfaceView() const {
+  const std::int32_t width = Flic.Header.width;
+  const std::int32_t height = Flic.Header.height;
+  if (!Surface->Pixels() || Surface->ReadWidth() != width || Surface->ReadHeight() != height ||
+      !Surface->TrueColour()) {
+    return {};
+  }
+  const std::ptrdiff_t stride = Surface->Stride() / 4;
+  auto* pixels = reinterpret_cast<std::uint32_t*>(Surface->Pixels());
+  return {pixels + (height - 1) * stride, -stride, width, height};
+}
+
+std::uint16_t TZoetra::GetFlicDepth() const {
+  switch (Flic.Header.pixels) {
+    case FlicPixels::Rgb555: return 15;
+    case FlicPixels::Rgb565: return 16;
+    case FlicPixels::Bgr24: return 24;
+    case FlicPixels::Indexed8: break;
+  }
+  return Flic.Header.depth;
+}
+
 TFlicPicture TZoetra::GetPicture() const {
   TFlicPicture picture;
   if (!Flic.Opened) return picture;
+  if (FlicTrueColour(Flic.Header.pixels)) {
+    const RgbPictureView& view = Flic.RgbView;
+    picture.rgb = view.pixels;
+    picture.rgbStride = view.stride;
+    picture.width = view.pixels ? view.width : 0;
+    picture.height = view.pixels ? view.height : 0;
+    return picture;
+  }
   const PictureView& view = Flic.View;
   picture.pixels = view.pixels;
   picture.stride = view.stride;
@@ -126,8 +157,13 @@ bool TZoetra::ReadFile(Work&& work) {
 // set at each.
 void TZoetra::ApplyFrameChunks(const TFileHold* hold) {
   FlicDecoder& decoder = *Flic.Decoder;
+  const bool trueColour = decoder.TrueColour();
   if (!decoder.AtFirstFrame()) {
-    if (!ReadFile([&] { Flic.Replay.DecodeFrame(decoder, Flic.View); })) return;
+    if (trueColour) [[unlikely]] {
+      if (!ReadFile([&] { decoder.DecodeFrame(Flic.RgbView); })) return;
+    } else if (!ReadFile([&] { Flic.Replay.DecodeFrame(decoder, Flic.View); })) {
+      return;
+    }
     const FlicFrameInfo& frame = decoder.Frame();
     TakeIssue(frame.issue);
     if (frame.paletteChanged) ApplyPalette();
@@ -138,11 +174,20 @@ void TZoetra::ApplyFrameChunks(const TFileHold* hold) {
   TakeIssue(decoder.LastIssue());
   bool more = true;
   while (!(hold && hold->Lost()) && ReadFile([&] { more = decoder.GetNextChunk(); }) && more) {
-    if (!ReadFile([&] { decoder.ApplyChunk(Flic.View); })) return;
+    if (!ReadFile([&] {
+          if (trueColour) {
+            decoder.ApplyChunk(Flic.RgbView);
+          } else {
+            decoder.ApplyChunk(Flic.View);
+          }
+        })) {
+      return;
+    }
     TakeIssue(decoder.LastIssue());
     const std::uint16_t type = decoder.Chunk().type;
-    if (type == FlicChunk::Color256 || type == FlicChunk::Color64) ApplyPalette();
-    if (type == FlicChunk::Black || type == FlicChunk::ByteRun || type == FlicChunk::FliCopy) {
+    if (!trueColour && (type == FlicChunk::Color256 || type == FlicChunk::Color64)) ApplyPalette();
+    if (type == FlicChunk::Black || type == FlicChunk::ByteRun || type == FlicChunk::FliCopy ||
+        (trueColour && (type == FlicChunk::DtaBrun || type == FlicChunk::DtaCopy))) {
       MarkLinesChanged(decoder.Frame().lines);
       ShowAndPaint();
     }

@@ -1,5 +1,6 @@
 // TZoetra: a control that plays one FLIC animation (.fli/.flc, 8 bits per
-// pixel, 256 colours).
+// pixel, 256 colours; and hi-colour files, of 15, 16 or 24 bits, on a
+// true-colour surface behind the same calls).
 //
 // A host sets FileName and calls Open; then Play, Pause, Resume, Stop, Step,
 // Back, Next, Previous and the CurrentFrame/CurrentLoop setters move it. The
@@ -72,12 +73,18 @@ struct TNotifyEntry {
 // stride is negative. It holds nothing (pixels null) while no file is open
 // or when the surface has no bitmap, and is good until the next call that
 // moves, opens or closes.
+//
+// A hi-colour file's picture is true colours instead: pixels is null, and
+// pixel x of line y is rgb[y * rgbStride + x], a 0x00RRGGBB value (the
+// stride counted in pixels, negative too).
 struct TFlicPicture {
   const std::uint8_t* pixels = nullptr;
   std::ptrdiff_t stride = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
   zoetra::flic::Palette colours{};
+  const std::uint32_t* rgb = nullptr;
+  std::ptrdiff_t rgbStride = 0;
 };
 
 class ZOETRA_API TZoetra : public platform::TCustomControl {
@@ -186,7 +193,13 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   std::int32_t GetFileSize() const { return Flic.Decoder ? Flic.Decoder->FileSize() : 0; }
   std::int32_t GetFlicSize() const { return Flic.Header.size; }
   std::uint16_t GetFlicMagic() const { return Flic.Header.magic; }
-  std::uint16_t GetFlicDepth() const { return Flic.Header.depth; }
+  // The header's depth; for a hi-colour file the bits its pixels hold: 15,
+  // 16 or 24 (a file of the FLX kind that says 16 holds 15).
+  std::uint16_t GetFlicDepth() const;
+  // What the open file's pixels are (8-bit indexes while none is open).
+  zoetra::flic::FlicPixels GetFlicPixels() const {
+    return Flic.Opened ? Flic.Header.pixels : zoetra::flic::FlicPixels::Indexed8;
+  }
   std::int32_t GetFirstFrameOffset() const;
   std::int32_t GetSecondFrameOffset() const;
 
@@ -245,8 +258,10 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
   TFileHold HoldFile() const { return {FileTurn, *FileTurn}; }
 
   // --- rendering (Render.cpp) ---
-  // The surface as the decoders see it: FLIC line 0 at the top.
+  // The surface as the decoders see it: FLIC line 0 at the top; the
+  // true-colour one for a hi-colour file.
   zoetra::flic::PictureView SurfaceView() const;
+  zoetra::flic::RgbPictureView RgbSurfaceView() const;
   // The chunks of the next frame record, each handed to the decoder; in the
   // first frame (Open's walk, whose paints may lose the file: hold) the
   // control is shown and painted after each image chunk.
@@ -290,10 +305,13 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
     platform::TFileBlock Buffer;
     std::optional<zoetra::flic::FlicDecoder> Decoder;
     // Puts frames back once they repeat, so that a file claiming far more
-    // frames than it holds plays and seeks at the cost of its records.
+    // frames than it holds plays and seeks at the cost of its records
+    // (8-bit pictures; a hi-colour file's frames are always decoded).
     zoetra::flic::FlicReplay Replay;
-    // The surface the decoder draws into (SurfaceView), sized at Open.
+    // The surface the decoder draws into (SurfaceView, or RgbSurfaceView
+    // for a hi-colour file), sized at Open.
     zoetra::flic::PictureView View;
+    zoetra::flic::RgbPictureView RgbView;
   } Flic;
 
   // Transport: the settings a play takes at Play, where it stands, and the

@@ -64,6 +64,7 @@ struct TCheck {
   void Line(std::int32_t, const std::uint8_t*) {}
   void Literal(std::int32_t, const std::uint8_t*, std::int32_t) { ++packets; }
   void Run(std::int32_t, std::uint8_t, std::int32_t) { ++packets; }
+  void RunPixel(std::int32_t, const std::uint8_t*, std::int32_t) { ++packets; }
   void RunPairs(std::int32_t, std::uint8_t, std::uint8_t, std::int32_t) { ++packets; }
   void LastPixel(TCheck&, std::uint8_t) {}
   bool LineEnd(std::int32_t y, std::int32_t x) {
@@ -81,7 +82,7 @@ struct TCheck {
 // Reads a chunk with the grammar of its type. Frame 1 holds no delta (the
 // control refuses one there); BLACK and PSTAMP have nothing to check.
 struct TCheckByType {
-  enum What { kRead, kNothing, kFirstFrameDelta, kUnknown };
+  enum What { kRead, kNothing, kFirstFrameDelta, kUnknown, kNoMeaning };
   TBufferReader& in;
   TCheck& check;
   bool firstFrame;
@@ -109,6 +110,65 @@ struct TCheckByType {
   void Black() { what = kNothing; }
   void PStamp() { what = kNothing; }
   void Unknown() { what = kUnknown; }
+
+  // FLI_SBSRSC: packets at offsets into the picture taken as one line.
+  struct TLinear {
+    std::int64_t pixels;
+    TCheck& check;
+    void Literal(std::int64_t, const std::uint8_t*, std::int32_t) { ++check.packets; }
+    void Run(std::int64_t, std::uint8_t, std::int32_t) { ++check.packets; }
+    bool PacketEnd(std::int64_t at) {
+      return at <= pixels || check.Stop("a packet passes the end of the picture");
+    }
+  };
+  void LinearDelta() {
+    if (firstFrame) {
+      what = kFirstFrameDelta;
+    } else if (packets) {
+      TLinear linear{std::int64_t{check.width} * check.height, check};
+      end = ReadLinearDeltaChunk(in, linear);
+    }
+  }
+
+  // The chunks of a hi-colour file, its pixels PixelBytes bytes.
+  template <int PixelBytes>
+  void TrueColour(std::uint16_t type) {
+    switch (type) {
+      case FlicChunk::Color256:
+      case FlicChunk::Color64:
+      case FlicChunk::DeltaFli:
+        what = kNoMeaning;
+        return;
+      case FlicChunk::Black:
+      case FlicChunk::PStamp:
+        what = kNothing;
+        return;
+      case FlicChunk::DtaBrun:
+        if (packets) end = ReadByteRunChunk<PixelBytes>(in, check.width, check.height, check);
+        return;
+      case FlicChunk::ByteRun: {
+        // Runs of bytes: a line is width x PixelBytes of them.
+        if (!packets) return;
+        TCheck bytes{PixelBytes * check.width, check.height, {}};
+        end = ReadByteRunChunk(in, bytes.width, bytes.height, bytes);
+        check.packets = bytes.packets;
+        check.problem = bytes.problem;
+        return;
+      }
+      case FlicChunk::FliCopy:
+      case FlicChunk::DtaCopy:
+        if (packets) end = ReadPixelCopyChunk<PixelBytes>(in, check.width, check.height, check);
+        return;
+      case FlicChunk::DeltaFlc:
+      case FlicChunk::DtaLc:
+        if (firstFrame) what = kFirstFrameDelta;
+        else if (packets) end = ReadDeltaFlcChunk<PixelBytes>(in, check.height, check);
+        return;
+      default:
+        what = kUnknown;
+        return;
+    }
+  }
 };
 
 class Walker {
@@ -142,7 +202,7 @@ class Walker {
       return;
     }
     static_cast<FlicHeader&>(r_) = ReadFlicHeader(data_, static_cast<std::size_t>(r_.fileLength));
-    r_.playSpeedMs = FlicPlaySpeed(r_.magic, r_.speed);
+    r_.playSpeedMs = FlicPlaySpeed(r_);
     r_.end = r_.size >= kHeaderSize ? std::min<std::int64_t>(r_.fileLength, r_.size)
                                     : r_.fileLength;
   }
@@ -152,17 +212,61 @@ class Walker {
   void ResolveOffsets() {
     const FlicFrameOffsets offsets = ResolveFlicFrameOffsets(
         data_, static_cast<std::int32_t>(std::min<std::int64_t>(r_.end, std::numeric_limits<std::int32_t>::max())),
-        r_.frame1Offset, r_.frame2Offset);
+        r_);
     r_.firstFrameAt = offsets.first;
     r_.secondFrameAt = offsets.second;
   }
 
+  // The records that are no frames before frame 1 (a prefix, say), when
+  // they lead from the header's end to frame 1 record by record.
+  void WalkRecordsBeforeFirst() {
+    std::vector<OtherRecord> before;
+    std::int64_t pos = r_.headerSize;
+    FlicFrameHeader header;
+    while (pos < r_.firstFrameAt && ReadFrameHeader(data_, r_.end, pos, header) &&
+           !IsFrameRecord(header.type) && header.size >= kFrameHeaderSize) {
+      before.push_back(OtherRecordAt(pos, header));
+      pos += header.size;
+    }
+    if (pos == r_.firstFrameAt) {
+      for (OtherRecord& record : before) r_.others.push_back(std::move(record));
+    }
+  }
+
+  // A record that is no frame at pos, its header read; a prefix's chunk
+  // headers are listed, as far as they lie in it.
+  OtherRecord OtherRecordAt(std::int64_t pos, const FlicFrameHeader& header) {
+    OtherRecord record{pos, header.size, header.type, {}};
+    if (header.type == FlicRecord::Prefix) {
+      const std::int64_t end = std::min<std::int64_t>(pos + header.size, r_.end);
+      std::int64_t at = pos + kFrameHeaderSize;
+      FlicChunkHeader chunk;
+      for (int n = 0; n < header.chunks && ReadChunkHeader(data_, end, at, chunk) &&
+                      chunk.size >= kChunkHeaderSize;
+           ++n, at += chunk.size) {
+        record.chunks.push_back({at, chunk.size, chunk.type});
+      }
+    }
+    if (!KnownRecord(header.type)) {
+      Note(Format("a record of type 0x%04X at offset %lld is no frame: it is passed over",
+                  header.type, static_cast<long long>(pos)));
+    }
+    return record;
+  }
+
+  static bool KnownRecord(std::uint16_t type) {
+    return type == FlicRecord::Prefix || type == FlicRecord::SegmentTable ||
+           type == FlicRecord::HuffmanTable || type == FlicRecord::Script ||
+           type == FlicRecord::Sound;
+  }
+
   void WalkFrames() {
     std::int64_t pos = r_.firstFrameAt;
-    if (pos > 0 && pos < kHeaderSize) {
+    if (pos > 0 && pos < kHeaderSize && r_.headerSize == kHeaderSize) {
       Damage(Format("header: frame 1 offset %lld lies inside the 128-byte header",
                     static_cast<long long>(pos)));
     }
+    WalkRecordsBeforeFirst();
     for (int number = 1;; ++number) {
       if (number > 1 && pos >= r_.end) return;  // the last record ended the file
       FlicFrameHeader header;
@@ -172,12 +276,21 @@ class Walker {
                number);
         return;
       }
+      if (number > 1 && !IsFrameRecord(header.type) && header.size >= kFrameHeaderSize) {
+        r_.others.push_back(OtherRecordAt(pos, header));
+        pos += header.size;
+        --number;
+        continue;
+      }
       FrameRecord frame;
       frame.number = number;
       frame.offset = pos;
       frame.size = header.size;
       frame.type = header.type;
       frame.chunkCount = header.chunks;
+      frame.delay = header.delay;
+      frame.width = header.width;
+      frame.height = header.height;
       if (frame.size < kFrameHeaderSize) {
         Damage(Format("frame %d: size field says %d byte%s, less than its 16-byte header",
                       number, frame.size, Plural(frame.size)),
@@ -185,7 +298,7 @@ class Walker {
         r_.records.push_back(std::move(frame));
         return;
       }
-      if (frame.type != FlicFrameType) {
+      if (!IsFrameRecord(frame.type)) {
         Note(Format("frame %d: record type 0x%04X is not a frame's (0xF1FA); "
                     "it is played as a frame all the same",
                     number, frame.type));
@@ -217,6 +330,12 @@ class Walker {
                frame.number);
         return;
       }
+      if (header.type == FlicChunk::FliCopy && header.size == AnimatorCopySize(r_)) {
+        Note(Format("frame %d: chunk %d (FLI_COPY): its size field says 4 bytes less than its "
+                    "pixels, as Animator wrote it; it is read whole",
+                    frame.number, number));
+        header.size += 4;
+      }
       ChunkRecord chunk{pos, header.size, header.type};
       frame.chunks.push_back(chunk);
       if (chunk.size < kChunkHeaderSize) {
@@ -247,8 +366,24 @@ class Walker {
                                      : TBufferReader(nullptr, 0);
     TCheck check{r_.width, r_.height, {}};
     TCheckByType read{in, check, frame.number == 1, packets_};
-    DispatchChunk(chunk.type, read);
+    switch (r_.pixels) {
+      case FlicPixels::Indexed8:
+        if (chunk.type == FlicChunk::LinearDelta) {
+          read.LinearDelta();
+        } else {
+          DispatchChunk(chunk.type, read);
+        }
+        break;
+      case FlicPixels::Rgb555:
+      case FlicPixels::Rgb565: read.TrueColour<2>(chunk.type); break;
+      case FlicPixels::Bgr24: read.TrueColour<3>(chunk.type); break;
+    }
     switch (read.what) {
+      case TCheckByType::kNoMeaning:
+        Note(Format("frame %d: chunk %d (%s) has no meaning in a hi-colour file: it changes "
+                    "nothing",
+                    frame.number, number, name.c_str()));
+        return 0;
       case TCheckByType::kFirstFrameDelta:
         Damage(Format("frame 1: chunk %d is a %s, which a first frame cannot hold", number,
                       name.c_str()),
@@ -286,7 +421,10 @@ class Walker {
   }
 
   void CheckHeaderAgainstFrames() {
-    if (r_.depth != 8) {
+    if (r_.headerSize == FlicShortHeaderSize) {
+      Note("header: 12 bytes, of the Magic Carpet kind: frame 1 follows at offset 12, play "
+           "goes at 5/70 s a frame, and COLOR_256 holds 6-bit components");
+    } else if (r_.depth != 8 && !FlicTrueColour(r_.pixels)) {
       Note(Format("header: depth %u; the frames are read as 8 bits per pixel all the same",
                   r_.depth));
     }
@@ -347,10 +485,15 @@ class Walker {
   // whose picture has pixels; any other file is no FLIC file at all, and
   // nothing past its header is read.
   void CheckIsFlic() {
-    if (r_.magic != FliMagic && r_.magic != FlcMagic) {
+    if (!FlicMagicKnown(r_.magic)) {
       r_.isFlic = false;
       r_.notFlic = Format("not a FLIC file (magic 0x%04X is neither FLI 0xAF11 nor FLC 0xAF12)",
                           r_.magic);
+    } else if (!FlicHeaderIsFlic(r_) && FlicHeaderHasPicture(r_.width, r_.height)) {
+      r_.isFlic = false;
+      r_.notFlic = Format("not a FLIC file (depth %u is none that FLH 0xAF44 files have: 8, 15, "
+                          "16 or 24)",
+                          r_.depth);
     } else if (!FlicHeaderHasPicture(r_.width, r_.height)) {
       r_.isFlic = false;
       r_.notFlic = Format("not a FLIC file (its header holds no picture: %u x %u)", r_.width,
@@ -389,10 +532,20 @@ std::string OffsetLine(const char* name, std::int32_t stored, std::int64_t used,
   return Format("%s: %u (frame %d at %lld)", name, value, frame, static_cast<long long>(used));
 }
 
+// What a frame's header asks for beyond the file header, when it asks.
+std::string Overrides(const FrameRecord& frame) {
+  std::string text;
+  if (frame.type == FlicRecord::GameFrame) text += ", type 0xF5FA";
+  if (frame.delay != 0) text += Format(", delay %u ms", frame.delay);
+  if (frame.width != 0 || frame.height != 0) text += Format(", picture %u x %u", frame.width, frame.height);
+  return text;
+}
+
 std::string FrameLine(const FlicReport& r, const FrameRecord& frame) {
-  std::string line = Format("frame %d%s: offset %lld, size %d, ", frame.number,
+  std::string line = Format("frame %d%s: offset %lld, size %d%s, ", frame.number,
                             frame.number == r.frames + 1 ? " (ring)" : "",
-                            static_cast<long long>(frame.offset), frame.size);
+                            static_cast<long long>(frame.offset), frame.size,
+                            Overrides(frame).c_str());
   if (frame.chunkCount == 0) return line + "no chunks";
   line += Format("%u chunk%s:", frame.chunkCount, Plural(frame.chunkCount));
   for (const ChunkRecord& chunk : frame.chunks) {
@@ -401,6 +554,18 @@ std::string FrameLine(const FlicReport& r, const FrameRecord& frame) {
   }
   if (frame.chunks.size() < frame.chunkCount) {
     line += Format(" (%zu readable)", frame.chunks.size());
+  }
+  return line;
+}
+
+std::string OtherLine(const OtherRecord& record) {
+  std::string line = Format("%s: offset %lld, size %d", RecordTypeName(record.type).c_str(),
+                            static_cast<long long>(record.offset), record.size);
+  if (record.chunks.empty()) return line;
+  line += Format(", %zu chunk%s:", record.chunks.size(), record.chunks.size() == 1 ? "" : "s");
+  // The chunk a prefix holds that a reader may know: where cels lie.
+  for (const ChunkRecord& chunk : record.chunks) {
+    line += chunk.type == 3 ? std::string(" CEL_DATA") : " type " + std::to_string(chunk.type);
   }
   return line;
 }
@@ -417,6 +582,7 @@ std::vector<std::string> FormatFlicReport(const FlicReport& r) {
   lines.push_back(Format("width: %u", r.width));
   lines.push_back(Format("height: %u", r.height));
   lines.push_back(Format("depth: %u", r.depth));
+  if (FlicTrueColour(r.pixels)) lines.push_back(Format("pixels: %s", PixelsName(r.pixels)));
   if (r.magic == FliMagic) {
     lines.push_back(Format("speed: %u (1/70 s), %u ms a frame",
                            static_cast<std::uint32_t>(r.speed), r.playSpeedMs));
@@ -434,7 +600,15 @@ std::vector<std::string> FormatFlicReport(const FlicReport& r) {
                       : Format("fps: %.2f", FramesPerSecond(r)));
   lines.push_back(OffsetLine("oframe1", r.frame1Offset, r.firstFrameAt, 1));
   lines.push_back(OffsetLine("oframe2", r.frame2Offset, r.secondFrameAt, 2));
-  for (const FrameRecord& frame : r.records) lines.push_back(FrameLine(r, frame));
+  // The frames and the other records, in file order.
+  std::size_t other = 0;
+  for (const FrameRecord& frame : r.records) {
+    for (; other < r.others.size() && r.others[other].offset < frame.offset; ++other) {
+      lines.push_back(OtherLine(r.others[other]));
+    }
+    lines.push_back(FrameLine(r, frame));
+  }
+  for (; other < r.others.size(); ++other) lines.push_back(OtherLine(r.others[other]));
   for (const std::string& text : r.damage) lines.push_back("damage: " + text);
   for (const std::string& text : r.notes) lines.push_back("note: " + text);
   if (r.damage.empty()) lines.push_back("no damage found");

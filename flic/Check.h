@@ -43,6 +43,21 @@ struct FrameRecord {
   std::uint16_t type = 0;
   std::uint16_t chunkCount = 0;     // as the frame header says
   std::vector<ChunkRecord> chunks;  // the chunk headers that could be read
+  // What the frame's header asks for, 0 for the file header's: a delay in
+  // ms, a picture's width and height (play keeps the header's).
+  std::uint16_t delay = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+};
+
+// A record around the frames, which no reader plays: a prefix (its
+// settings chunks), a segment table, a Huffman table, a script, sound, or
+// one of a type no reader knows. Each is passed over by its size.
+struct OtherRecord {
+  std::int64_t offset = 0;
+  std::int32_t size = 0;
+  std::uint16_t type = 0;
+  std::vector<ChunkRecord> chunks;  // a prefix's chunk headers
 };
 
 // The header's fields as stored (size, magic, frames, width, height, depth,
@@ -59,6 +74,7 @@ struct FlicReport : FlicHeader {
   std::uint16_t playSpeedMs = 0;  // the delay play uses
 
   std::vector<FrameRecord> records;
+  std::vector<OtherRecord> others;  // in file order
   std::vector<std::string> damage;  // in words, in file order
   // The frame record each damage line is about (FrameRecord::number), or 0
   // for the header and the file as a whole.

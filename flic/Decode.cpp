@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "flic/Draw.h"
 #include "flic/Grammar.h"
@@ -184,7 +185,9 @@ FlicDecoder::FlicDecoder(const std::uint8_t* file, std::int64_t size)
     : file_(size > 0 ? file : nullptr),
       size_(file_ ? static_cast<std::int32_t>(std::min<std::int64_t>(size, kMaxOffset)) : 0),
       header_(ReadFlicHeader(file_, static_cast<std::size_t>(size_))),
-      offsets_(ResolveFlicFrameOffsets(file_, size_, header_.frame1Offset, header_.frame2Offset)) {}
+      offsets_(ResolveFlicFrameOffsets(file_, size_, header_)),
+      sixBitColour256_(header_.headerSize == FlicShortHeaderSize),
+      shortCopySize_(AnimatorCopySize(header_)) {}
 
 void FlicDecoder::Meet(FlicIssue issue) {
   if (issue == FlicIssue::None) return;
@@ -209,10 +212,19 @@ void FlicDecoder::GetNextFrameHeader() {
   firstFrame_ = beforeFirst_;
   beforeFirst_ = false;
   const std::int32_t at = firstFrame_ ? offsets_.first : next_;
-  frame_ = FlicFrameInfo{};
-  frame_.offset = at;
   FlicFrameHeader header;  // size 0, no chunks, when it is not in the file
   ReadFrameHeader(file_, size_, at, header);
+  // Field by field: a whole new FlicFrameInfo is made on the stack and
+  // copied, a cost every frame pays.
+  frame_.offset = at;
+  frame_.lines = {};
+  frame_.paletteChanged = false;
+  frame_.issue = FlicIssue::None;
+  frame_.damaged = false;
+  frame_.type = header.type;
+  frame_.delay = header.delay;
+  frame_.width = header.width;
+  frame_.height = header.height;
   chunksLeft_ = header.chunks;
   nextChunk_ = ClampOffset(std::int64_t{at} + FlicFrameHeaderSize);
   if (header.size < FlicFrameHeaderSize) {
@@ -220,11 +232,19 @@ void FlicDecoder::GetNextFrameHeader() {
     chunksLeft_ = 0;
     next_ = offsets_.second;
     frame_.wraps = true;
+    frame_.ring = false;
     return;
   }
-  const std::int64_t after = std::int64_t{at} + header.size;
+  // The records after it that are no frames are passed over now: a file
+  // whose last frame is followed by some still ends at that frame.
+  std::int64_t after = std::int64_t{at} + header.size;
+  // Mostly a frame follows, told by its type word: only the rest walks.
+  if (after + FlicFrameHeaderSize > size_ || !IsFrameRecord(LoadWord(file_ + after + 4))) [[unlikely]] {
+    after = SkipOtherRecords(file_, size_, after);
+  }
   frame_.wraps = frame_.ring = after >= size_;
-  next_ = frame_.wraps ? offsets_.second : ClampOffset(after);
+  // Short of the end, it is an offset in the file.
+  next_ = frame_.wraps ? offsets_.second : static_cast<std::int32_t>(after);
 }
 
 // The steps, inlined into DecodeFrame's loop: a frame of small deltas
@@ -242,7 +262,11 @@ ZOETRA_FLIC_INLINE bool FlicDecoder::TakeNextChunk() {
     return false;
   }
   chunkData_ = nextChunk_ + FlicChunkHeaderSize;
-  nextChunk_ = chunkEnd_ = ClampOffset(std::int64_t{nextChunk_} + chunk_.size);
+  // Animator wrote FLI_COPY's size 4 bytes short of its pixels: the chunk
+  // is the pixels all the same, and the next one follows them.
+  const std::int32_t size =
+      chunk_.size == shortCopySize_ && chunk_.type == FlicChunk::FliCopy ? chunk_.size + 4 : chunk_.size;
+  nextChunk_ = chunkEnd_ = ClampOffset(std::int64_t{nextChunk_} + size);
   return true;
 }
 
@@ -274,8 +298,9 @@ ZOETRA_FLIC_INLINE void FlicDecoder::Apply(const PictureView& picture) {
       const std::uint8_t* data = file_ + chunkData_;
       const std::int64_t size = size_ - chunkData_;
       FlicChunkRead read;
-      Meet(chunk_.type == FlicChunk::Color256 ? DecodePalette256(data, size, palette_, &read)
-                                              : DecodePalette(data, size, palette_, &read));
+      Meet(chunk_.type == FlicChunk::Color256 && !sixBitColour256_
+               ? DecodePalette256(data, size, palette_, &read)
+               : DecodePalette(data, size, palette_, &read));
       Read(read);
       frame_.paletteChanged = true;
       return;
@@ -287,6 +312,9 @@ ZOETRA_FLIC_INLINE void FlicDecoder::Apply(const PictureView& picture) {
     case FlicChunk::DeltaFli:
       if (firstFrame_) return Meet(FlicIssue::NotRendered);
       return ApplyImage<DecodeLCChunk>(picture);
+    case FlicChunk::LinearDelta:
+      if (firstFrame_) return Meet(FlicIssue::NotRendered);
+      return ApplyImage<DecodeLinearDeltaChunk>(picture);
     case FlicChunk::Black:
       return Clear(picture);
     case FlicChunk::ByteRun:
@@ -300,13 +328,68 @@ ZOETRA_FLIC_INLINE void FlicDecoder::Apply(const PictureView& picture) {
   }
 }
 
+void FlicDecoder::Clear(const RgbPictureView& picture) {
+  if (picture.Holds() && !dirty_.Empty()) {
+    ClearPicture(picture, dirty_);
+    frame_.lines.Take(dirty_);
+  }
+  dirty_ = {};
+}
+
+void FlicDecoder::ApplyTrueColour(const RgbPictureView& picture) {
+  last_ = FlicIssue::None;
+  switch (chunk_.type) {
+    case FlicChunk::Color256:
+    case FlicChunk::Color64:
+    case FlicChunk::DeltaFli:
+    case FlicChunk::PStamp:
+      return;
+    case FlicChunk::Black:
+      return Clear(picture);
+    case FlicChunk::DeltaFlc:
+    case FlicChunk::DtaLc:
+      if (firstFrame_) return Meet(FlicIssue::NotRendered);
+      [[fallthrough]];
+    case FlicChunk::ByteRun:
+    case FlicChunk::FliCopy:
+    case FlicChunk::DtaBrun:
+    case FlicChunk::DtaCopy: {
+      LineRange drawn;
+      FlicChunkRead read;
+      Meet(DecodeTrueColourChunk(chunk_.type, header_.pixels, file_ + chunkData_, size_ - chunkData_,
+                                 {header_.width, header_.height}, picture, drawn, &read));
+      Read(read);
+      Drew(drawn);
+      return;
+    }
+    default:
+      return Meet(firstFrame_ ? FlicIssue::UnknownInFirstFrame : FlicIssue::NotRendered);
+  }
+}
+
 bool FlicDecoder::GetNextChunk() { return TakeNextChunk(); }
 
-void FlicDecoder::ApplyChunk(const PictureView& picture) { Apply(picture); }
+void FlicDecoder::ApplyChunk(const PictureView& picture) {
+  if (TrueColour()) [[unlikely]] return ApplyTrueColour({});
+  Apply(picture);
+}
+
+void FlicDecoder::ApplyChunk(const RgbPictureView& picture) {
+  if (!TrueColour()) return Apply({});
+  ApplyTrueColour(picture);
+}
 
 const FlicFrameInfo& FlicDecoder::DecodeFrame(const PictureView& picture) {
+  if (TrueColour()) [[unlikely]] return DecodeFrame(RgbPictureView{});
   GetNextFrameHeader();
   while (TakeNextChunk()) Apply(picture);
+  return frame_;
+}
+
+const FlicFrameInfo& FlicDecoder::DecodeFrame(const RgbPictureView& picture) {
+  if (!TrueColour()) return DecodeFrame(PictureView{});
+  GetNextFrameHeader();
+  while (TakeNextChunk()) ApplyTrueColour(picture);
   return frame_;
 }
 
@@ -314,6 +397,14 @@ void FlicDecoder::Cut(std::int64_t size) {
   if (size < size_) size_ = static_cast<std::int32_t>(std::max<std::int64_t>(size, 0));
   chunksLeft_ = 0;
   Meet(FlicIssue::Damaged);
+}
+
+void FlicDecoder::Rewind(const RgbPictureView& picture) {
+  Clear(picture);
+  beforeFirst_ = true;
+  frame_ = {};
+  last_ = FlicIssue::None;
+  chunksLeft_ = 0;
 }
 
 void FlicDecoder::Rewind(const PictureView& picture) {
@@ -390,6 +481,18 @@ void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const PictureVie
   lastWrap_ = frame;
   Keep(picture_, picture);
   colours_ = colours;
+}
+
+void FlicRepeatWatch::Saw(int frame, const FlicFrameInfo& info, const RgbImage& picture) {
+  if (period_ > 0 || !info.wraps) return;
+  if (lastWrap_ > 0 && picture == rgbPicture_) {
+    from_ = frame;
+    period_ = frame - lastWrap_;
+    rgbPicture_ = {};
+    return;
+  }
+  lastWrap_ = frame;
+  rgbPicture_ = picture;
 }
 
 }  // namespace zoetra::flic

@@ -31,14 +31,6 @@ namespace zoetra::flic {
 // a size or data that the file does not hold).
 enum class FlicIssue : std::uint8_t { None, NotRendered, UnknownInFirstFrame, Damaged };
 
-// The header's picture, by which chunks are read: BYTE_RUN covers width
-// pixels a line, deltas stop at the last line, DELTA_FLC's last-pixel
-// opcode writes pixel width - 1.
-struct FlicGeometry {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-};
-
 // What a chunk decoder met besides its issue: the bytes of its data it
 // read, and whether it clipped what it would draw past the picture's edges
 // (runs past a line's end, lines below the picture, colours past entry
@@ -71,6 +63,11 @@ ZOETRA_FLIC_API FlicIssue DecodeLCChunk(const std::uint8_t* data, std::int64_t s
 ZOETRA_FLIC_API FlicIssue DecodeSS2Chunk(const std::uint8_t* data, std::int64_t size,
                                          FlicGeometry geometry, const PictureView& picture,
                                          LineRange& drawn, FlicChunkRead* read = nullptr);
+// FLI_SBSRSC: DELTA_FLI's packets over the picture taken as one line, from
+// a start offset (a chunk of Animator's development versions).
+ZOETRA_FLIC_API FlicIssue DecodeLinearDeltaChunk(const std::uint8_t* data, std::int64_t size,
+                                                 FlicGeometry geometry, const PictureView& picture,
+                                                 LineRange& drawn, FlicChunkRead* read = nullptr);
 // COLOR_256 and COLOR_64 (components 0-63, shifted left by 2 and cut to 8
 // bits) into palette. Damaged as above; colours that would pass entry 255
 // are dropped and end the chunk, without an issue.
@@ -81,6 +78,34 @@ ZOETRA_FLIC_API FlicIssue DecodePalette(const std::uint8_t* data, std::int64_t s
 // BLACK: lines `lines` of the picture (whole rows of |stride| bytes) become
 // colour 0.
 ZOETRA_FLIC_API void ClearPicture(const PictureView& picture, const LineRange& lines);
+
+// The image chunks of a hi-colour file, whose pixels are `pixels` (not
+// Indexed8), into a true-colour picture, as the decoders above draw: type
+// DTA_BRUN (BYTE_RUN over pixels), DTA_COPY and FLI_COPY (the pixels, lines
+// of an even number of them), DTA_LC and DELTA_FLC (DELTA_FLC's layout over
+// whole pixels, no last-pixel opcode), and BYTE_RUN (runs of bytes, the
+// FLX kind's). Any other type draws nothing and meets nothing: palettes,
+// DELTA_FLI and the like have no meaning in such a file.
+ZOETRA_FLIC_API FlicIssue DecodeTrueColourChunk(std::uint16_t type, FlicPixels pixels,
+                                                const std::uint8_t* data, std::int64_t size,
+                                                FlicGeometry geometry,
+                                                const RgbPictureView& picture, LineRange& drawn,
+                                                FlicChunkRead* read = nullptr);
+// BLACK in a true-colour picture: lines `lines` (whole rows of |stride|
+// pixels) become black.
+ZOETRA_FLIC_API void ClearPicture(const RgbPictureView& picture, const LineRange& lines);
+
+// A file's postage stamp: the PSTAMP chunk of frame 1, a small picture of
+// it that file browsers show. Its data: height, width, a translation word,
+// then one sub-chunk: BYTE_RUN or FLI_COPY of the stamp's colour indexes,
+// or a 256-byte table (type 18) that turns frame 1's colour indexes into
+// the stamp's, frame 1 shrunk to the stamp's size. The indexes name the
+// colours of a fixed six-level cube (36 r + 6 g + b, levels 0 to 5 of 51
+// each) when the translation word is 1 or the table is used, else frame
+// 1's own colours. False (stamp untouched) when frame 1 has no stamp, or
+// one that is damaged, of no pixels, or larger than frame 1.
+ZOETRA_FLIC_API bool ReadPostageStamp(const std::uint8_t* file, std::int64_t size,
+                                      RgbImage* stamp);
 
 // What one frame record did, as decoded.
 struct FlicFrameInfo {
@@ -99,6 +124,13 @@ struct FlicFrameInfo {
   // A reader that skips the checking pass says the damage when a frame
   // first meets it, in the pass's words.
   bool damaged = false;
+  // Its record's type (0xF1FA, or 0xF5FA), and what its header asks for:
+  // a delay in ms and a picture's width and height, 0 for the file
+  // header's. Play keeps the header's picture and delay.
+  std::uint16_t type = 0;
+  std::uint16_t delay = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
 };
 
 // Decodes the frames of a file's bytes. Frame 1 is the record at the
@@ -106,12 +138,19 @@ struct FlicFrameInfo {
 // each later frame is the record after the one before, and after a record
 // that ends the file, the second frame again: the ring frame turns the last
 // picture back into frame 1's, so play goes round 1, 2, ..., N, ring, 2, ...
-// A frame record whose header does not lie in the file, or whose size is
-// below 16, is a frame without chunks, and the walk goes to the second
-// frame; a chunk whose header does not fit, or whose size is below 6, ends
-// its frame's chunks. Frame 1 decodes no delta (NotRendered) and takes an
-// unknown type for UnknownInFirstFrame; later frames take one for
-// NotRendered; PSTAMP is skipped.
+// Records that are no frames (a prefix, a segment table, sound, any other
+// type) are passed over by their sizes wherever they stand; frames of type
+// 0xF5FA are frames. A frame record whose header does not lie in the file,
+// or whose size is below 16, is a frame without chunks, and the walk goes
+// to the second frame; a chunk whose header does not fit, or whose size is
+// below 6, ends its frame's chunks. Frame 1 decodes no delta (NotRendered)
+// and takes an unknown type for UnknownInFirstFrame; later frames take one
+// for NotRendered; PSTAMP is skipped.
+//
+// A hi-colour file (Pixels() not Indexed8) is drawn into a true-colour
+// picture (RgbPictureView), through the calls that take one; the calls
+// that take a picture of indexes draw nothing of it. Its colour chunks and
+// DELTA_FLI have no meaning and change nothing.
 //
 // The picture the decoder draws into is the caller's, given to every call
 // that draws: the same picture each time, all 0 before frame 1 (Image is),
@@ -130,8 +169,12 @@ class ZOETRA_FLIC_API FlicDecoder {
   std::int32_t Width() const { return header_.width; }
   std::int32_t Height() const { return header_.height; }
   std::uint16_t Frames() const { return header_.frames; }
+  // What its pixels are: 8-bit indexes, or the true colours of a hi-colour
+  // file.
+  FlicPixels Pixels() const { return header_.pixels; }
+  bool TrueColour() const { return FlicTrueColour(header_.pixels); }
   // The frame delay play uses, in milliseconds.
-  std::uint16_t PlaySpeed() const { return FlicPlaySpeed(header_.magic, header_.speed); }
+  std::uint16_t PlaySpeed() const { return FlicPlaySpeed(header_); }
   std::int32_t FirstFrameOffset() const { return offsets_.first; }
   std::int32_t SecondFrameOffset() const { return offsets_.second; }
   const std::uint8_t* File() const { return file_; }
@@ -145,6 +188,7 @@ class ZOETRA_FLIC_API FlicDecoder {
   // Decodes the next frame record into picture; what it did, until the
   // next frame is begun.
   const FlicFrameInfo& DecodeFrame(const PictureView& picture);
+  const FlicFrameInfo& DecodeFrame(const RgbPictureView& picture);
 
   // The same, a step at a time, for a caller that acts between the chunks:
   // GetNextFrameHeader begins the next frame; while GetNextChunk reads one
@@ -153,6 +197,7 @@ class ZOETRA_FLIC_API FlicDecoder {
   void GetNextFrameHeader();
   bool GetNextChunk();
   void ApplyChunk(const PictureView& picture);
+  void ApplyChunk(const RgbPictureView& picture);
   FlicIssue LastIssue() const { return last_; }
   const FlicChunkHeader& Chunk() const { return chunk_; }
   // The frame begun last, as far as it has been decoded.
@@ -169,6 +214,7 @@ class ZOETRA_FLIC_API FlicDecoder {
   // last clear becomes 0 again, and the next frame decoded is frame 1. The
   // colours stay as they are.
   void Rewind(const PictureView& picture);
+  void Rewind(const RgbPictureView& picture);
 
   // Where the walk stands after a frame, and a way back there, for a
   // caller that puts a frame it kept back into the picture instead of
@@ -192,12 +238,20 @@ class ZOETRA_FLIC_API FlicDecoder {
   template <auto Decode>
   void ApplyImage(const PictureView& picture);
   void Clear(const PictureView& picture);
+  void ApplyTrueColour(const RgbPictureView& picture);
+  void Clear(const RgbPictureView& picture);
 
   const std::uint8_t* file_;
   std::int32_t size_;
   FlicHeader header_;
   FlicFrameOffsets offsets_;
   Palette palette_{};
+  // COLOR_256 holds 6-bit components, as COLOR_64 does (files of the
+  // Magic Carpet kind).
+  bool sixBitColour256_ = false;
+  // The size field Animator wrote for a FLI_COPY chunk: 4 bytes short of
+  // its pixels (-1 for a hi-colour file).
+  std::int32_t shortCopySize_ = -1;
   // The walk: whether the next GetNextFrameHeader begins frame 1 (a flag:
   // a file's second-frame offset may hold any value, -1 too), else the
   // record it reads; in the frame begun last, the chunks left and the next
@@ -235,6 +289,8 @@ class ZOETRA_FLIC_API FlicRepeatWatch {
   void Saw(int frame, const FlicFrameInfo& info, const Image& picture, const Palette& colours);
   void Saw(int frame, const FlicFrameInfo& info, const PictureView& picture,
            const Palette& colours);
+  // The same for a true-colour picture.
+  void Saw(int frame, const FlicFrameInfo& info, const RgbImage& picture);
   // Once known: frames after From() repeat those Period() before them,
   // and frame n is frame Earlier(n), at most From().
   bool Repeats() const { return period_ > 0; }
@@ -247,6 +303,7 @@ class ZOETRA_FLIC_API FlicRepeatWatch {
  private:
   int lastWrap_ = 0;  // the frame of the wrap before (0: none yet)
   Image picture_;
+  RgbImage rgbPicture_;
   Palette colours_{};
   Image first_;  // frame 1's picture and colours
   Palette firstColours_{};

@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "flic/Format.h"
 #include "flic/Picture.h"
 
 namespace zoetra::flic {
@@ -132,6 +133,130 @@ class TDrawSink {
   LineRange& drawn_;
   std::int32_t first_ = -1;
   std::int32_t last_ = -1;
+};
+
+// A file's hi-colour pixel as XRGB: 15- and 16-bit words widened to 8 bits a
+// channel by replicating their top bits (c << 3 | c >> 2 for 5 bits, c << 2
+// | c >> 4 for 6), so full white stays white; 24-bit pixels are B, G, R.
+template <FlicPixels Kind>
+inline std::uint32_t XrgbOfPixel(const std::uint8_t* p) {
+  if constexpr (Kind == FlicPixels::Bgr24) {
+    return std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+  } else {
+    const std::uint32_t w = p[0] | std::uint32_t{p[1]} << 8;
+    const auto five = [](std::uint32_t c) { return c << 3 | c >> 2; };
+    const std::uint32_t r = five((w >> (Kind == FlicPixels::Rgb565 ? 11 : 10)) & 31);
+    const std::uint32_t g = Kind == FlicPixels::Rgb565
+                                ? (((w >> 5) & 63) << 2 | ((w >> 5) & 63) >> 4)
+                                : five((w >> 5) & 31);
+    const std::uint32_t b = five(w & 31);
+    return r << 16 | g << 8 | b;
+  }
+}
+
+// The sink of the chunk grammars that draws hi-colour pixels of Kind into
+// a true-colour picture, clipped to it as TDrawSink clips, with the same
+// account of the lines drawn and of what it clipped.
+template <FlicPixels Kind>
+class TDrawRgbSink {
+ public:
+  static constexpr int kPixelBytes = FlicPixelBytes(Kind);
+
+  TDrawRgbSink(const RgbPictureView& view, LineRange& drawn, FlicGeometry geometry)
+      : pixels_(view.Holds() ? view.pixels : nullptr),
+        stride_(view.stride),
+        width_(pixels_ ? std::min(view.width, geometry.width) : 0),
+        lines_(pixels_ ? std::min(view.height, geometry.height) : 0),
+        flicWidth_(geometry.width),
+        flicHeight_(geometry.height),
+        drawn_(drawn) {}
+  ~TDrawRgbSink() {
+    if (first_ >= 0) drawn_.Take(first_, last_);
+  }
+  TDrawRgbSink(const TDrawRgbSink&) = delete;
+  TDrawRgbSink& operator=(const TDrawRgbSink&) = delete;
+
+  struct TLine {
+    std::uint32_t* pixels = nullptr;
+    std::int32_t width = 0;
+
+    void Literal(std::int32_t x, const std::uint8_t* bytes, std::int32_t n) const {
+      const std::int32_t end = std::min(x + n, width);
+      for (std::int32_t i = x; i < end; ++i, bytes += kPixelBytes) pixels[i] = XrgbOfPixel<Kind>(bytes);
+    }
+    void RunPixel(std::int32_t x, const std::uint8_t* bytes, std::int32_t n) const {
+      const std::int32_t end = std::min(x + n, width);
+      if (x < end) std::fill(pixels + x, pixels + end, XrgbOfPixel<Kind>(bytes));
+    }
+    bool PacketEnd(std::int32_t /*y*/, std::int32_t /*x*/) const { return true; }
+  };
+
+  TLine Line(std::int32_t y) {
+    if (y < 0 || y >= lines_) return {};
+    if (first_ < 0) first_ = y;
+    last_ = y;
+    return {pixels_ + static_cast<std::ptrdiff_t>(y) * stride_, width_};
+  }
+  TLine Line(std::int32_t y, std::int32_t /*packets*/) { return Line(y); }
+  void Line(std::int32_t y, const std::uint8_t* bytes) { Line(y).Literal(0, bytes, width_); }
+  void Lines(std::uint16_t /*count*/) {}
+  bool LineEnd(std::int32_t /*y*/, std::int32_t x) {
+    if (x > flicWidth_) [[unlikely]] clipped_ = true;
+    return true;
+  }
+  void PacketsEnd(std::int32_t /*y*/, std::int32_t x) {
+    if (x > flicWidth_) [[unlikely]] clipped_ = true;
+  }
+  void LineBelow(std::int32_t /*y*/) { clipped_ = true; }
+  bool Clipped() const { return clipped_; }
+
+ private:
+  std::uint32_t* pixels_;
+  std::ptrdiff_t stride_;
+  std::int32_t width_;
+  std::int32_t lines_;
+  std::int32_t flicWidth_;
+  std::int32_t flicHeight_;
+  bool clipped_ = false;
+  LineRange& drawn_;
+  std::int32_t first_ = -1;
+  std::int32_t last_ = -1;
+};
+
+// BYTE_RUN in a hi-colour file: runs of bytes, not of pixels (as files of
+// the FLX kind wrote it), width x the pixel's bytes a line. Each line is
+// gathered in a line of bytes and drawn when it is whole.
+template <FlicPixels Kind>
+class TDrawRgbBytes {
+ public:
+  static constexpr int kPixelBytes = FlicPixelBytes(Kind);
+
+  TDrawRgbBytes(const RgbPictureView& view, LineRange& drawn, FlicGeometry geometry,
+                std::uint8_t* bytes)
+      : pixels_(view, drawn, geometry), bytes_(bytes),
+        lineBytes_(kPixelBytes * geometry.width) {}
+
+  struct TLine {
+    std::uint8_t* bytes;
+    std::int32_t width;
+    void Literal(std::int32_t x, const std::uint8_t* from, std::int32_t n) const {
+      if (x < width) std::memcpy(bytes + x, from, static_cast<std::size_t>(std::min(n, width - x)));
+    }
+    void Run(std::int32_t x, std::uint8_t value, std::int32_t n) const {
+      if (x < width) std::memset(bytes + x, value, static_cast<std::size_t>(std::min(n, width - x)));
+    }
+  };
+  TLine Line(std::int32_t /*y*/) { return {bytes_, lineBytes_}; }
+  bool LineEnd(std::int32_t y, std::int32_t x) {
+    pixels_.Line(y).Literal(0, bytes_, lineBytes_ / kPixelBytes);
+    return pixels_.LineEnd(y, x / kPixelBytes + (x % kPixelBytes != 0));
+  }
+  bool Clipped() const { return pixels_.Clipped(); }
+
+ private:
+  TDrawRgbSink<Kind> pixels_;
+  std::uint8_t* bytes_;
+  std::int32_t lineBytes_;
 };
 
 // A delta line of many short packets, drawn with no branch on a packet's

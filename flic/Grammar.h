@@ -19,8 +19,9 @@
 //              PastLastEntry() when its colours would pass entry 255 (false
 //              stops), and Colours(index, rgb, n) for the n that fit.
 //   BYTE_RUN:  line = Line(y); line.Literal(x, bytes, n), line.Run(x,
-//              value, n), and LineEnd(y, x) after each line (false stops).
-//   FLI_COPY:  Line(y, bytes) for each whole line.
+//              value, n) (over hi-colour pixels line.RunPixel(x, bytes,
+//              n)), and LineEnd(y, x) after each line (false stops).
+//   FLI_COPY:  Line(y, bytes) for each whole line (DTA_COPY the same).
 //   DELTA_FLI: Lines(first, count) (false stops); line = Line(y, packets);
 //              line.Literal, line.Run, and line.PacketEnd(y, x) after each
 //              packet that draws (false stops); PacketsEnd(y, x) after the
@@ -30,7 +31,8 @@
 //              PacketsEnd, LastPixel(line, value) after a line whose opcodes
 //              gave one,
 //              and LineBelow(y) when a line (after line skips) lies below
-//              the picture, which ends the chunk.
+//              the picture, which ends the chunk; over hi-colour pixels
+//              (DTA_LC) line.RunPixel for runs and no LastPixel.
 #pragma once
 
 #include <algorithm>
@@ -80,8 +82,11 @@ TGrammarEnd ReadPaletteChunk(TBufferReader& in, Sink& sink) {
 
 // BYTE_RUN: every line from the top, a line start byte (never interpreted:
 // lines of more than 255 packets are common), then packets until width
-// pixels are covered. Negative counts are literals, positive ones runs.
-template <class Sink>
+// pixels are covered. Negative counts are literals, positive ones runs. A
+// pixel is PixelBytes bytes (DTA_BRUN's 2 or 3); runs of 8-bit pixels come
+// as Run(x, value, n), of others as RunPixel(x, bytes, n), and literals as
+// Literal(x, bytes, n) of n pixels.
+template <int PixelBytes = 1, class Sink>
 TGrammarEnd ReadByteRunChunk(TBufferReader& in, std::int32_t width, std::int32_t height,
                              Sink& sink) {
   for (std::int32_t y = 0; y < height; ++y) {
@@ -93,14 +98,20 @@ TGrammarEnd ReadByteRunChunk(TBufferReader& in, std::int32_t width, std::int32_t
       if (!in.SignedByte(count)) return TGrammarEnd::DataEnds;
       if (count < 0) {
         const std::int32_t n = -count;
-        const std::uint8_t* literal = in.Bytes(n);
+        const std::uint8_t* literal = in.Bytes(PixelBytes * n);
         if (literal == nullptr) return TGrammarEnd::DataEnds;
         line.Literal(x, literal, n);
         x += n;
       } else if (count > 0) {
-        std::uint8_t value = 0;
-        if (!in.Byte(value)) return TGrammarEnd::DataEnds;
-        line.Run(x, value, count);
+        if constexpr (PixelBytes == 1) {
+          std::uint8_t value = 0;
+          if (!in.Byte(value)) return TGrammarEnd::DataEnds;
+          line.Run(x, value, count);
+        } else {
+          const std::uint8_t* value = in.Bytes(PixelBytes);
+          if (value == nullptr) return TGrammarEnd::DataEnds;
+          line.RunPixel(x, value, count);
+        }
         x += count;
       }
     }
@@ -121,6 +132,25 @@ TGrammarEnd ReadFliCopyChunk(TBufferReader& in, std::int32_t width, std::int32_t
   return TGrammarEnd::Done;
 }
 
+// DTA_COPY (and FLI_COPY in a hi-colour file): the picture's pixels of
+// PixelBytes bytes, width a line from the top, each line padded to an even
+// number of pixels; Line(y, bytes) for each whole line. The last line's
+// padding may be missing.
+template <int PixelBytes, class Sink>
+TGrammarEnd ReadPixelCopyChunk(TBufferReader& in, std::int32_t width, std::int32_t height,
+                               Sink& sink) {
+  const std::int32_t padding = PixelBytes * (width & 1);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* line = in.Bytes(PixelBytes * width);
+    if (line == nullptr) return TGrammarEnd::DataEnds;
+    sink.Line(y, line);
+    if (y + 1 < height || in.Holds(padding)) {
+      if (!in.Skip(padding)) return TGrammarEnd::DataEnds;
+    }
+  }
+  return TGrammarEnd::Done;
+}
+
 // A read that came back empty; only a checked reader's can.
 template <class Reader>
 bool Missing(const std::uint8_t* bytes) {
@@ -133,9 +163,13 @@ bool Missing(const std::uint8_t* bytes) {
 
 // The packets of one delta line: a column skip, then a signed count;
 // positive counts are literals of count units, negative ones one unit
-// repeated -count times. A unit is a byte (DELTA_FLI) or a word of two
-// pixels, the low byte on the left (DELTA_FLC).
-template <int Unit, class Reader, class Line>
+// repeated -count times. A unit is UnitBytes bytes that make UnitPixels
+// pixels: a byte (DELTA_FLI), a word of two pixels, the low byte on the
+// left (DELTA_FLC), or one pixel of 2 or 3 bytes (DELTA_FLC over a
+// hi-colour picture, DTA_LC). Literals come as Literal(x, bytes, pixels);
+// runs as Run(x, value, n) of bytes, RunPairs(x, first, second, pairs) of
+// byte pairs, or RunPixel(x, bytes, n) of hi-colour pixels.
+template <int UnitBytes, int UnitPixels, class Reader, class Line>
 TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Line& line,
                          std::int32_t& x) {
   x = 0;
@@ -145,19 +179,21 @@ TGrammarEnd DeltaPackets(Reader& in, std::int32_t y, std::int32_t packets, Line&
     x += header[0];
     const std::int32_t count = static_cast<std::int8_t>(header[1]);
     if (count > 0) {
-      const std::uint8_t* literal = in.Bytes(Unit * count);
+      const std::uint8_t* literal = in.Bytes(UnitBytes * count);
       if (Missing<Reader>(literal)) return TGrammarEnd::DataEnds;
-      line.Literal(x, literal, Unit * count);
-      x += Unit * count;
+      line.Literal(x, literal, UnitPixels * count);
+      x += UnitPixels * count;
     } else if (count < 0) {
-      const std::uint8_t* unit = in.Bytes(Unit);
+      const std::uint8_t* unit = in.Bytes(UnitBytes);
       if (Missing<Reader>(unit)) return TGrammarEnd::DataEnds;
-      if constexpr (Unit == 1) {
+      if constexpr (UnitBytes == 1) {
         line.Run(x, unit[0], -count);
-      } else {
+      } else if constexpr (UnitPixels == 2) {
         line.RunPairs(x, unit[0], unit[1], -count);
+      } else {
+        line.RunPixel(x, unit, -count);
       }
-      x -= Unit * count;
+      x -= UnitPixels * count;
     } else {
       continue;
     }
@@ -208,26 +244,26 @@ concept TakesWholeLines = requires(Sink& sink, Line& line) { sink.WholeLine(line
 // near the end of the data goes through the checked reader. Both read the
 // same packets alike. A packet's bytes start 2 bytes into its longest, so
 // 16 of them can be read there (127 units are).
-template <int Unit, class Sink, class Line>
+template <int UnitBytes, int UnitPixels, class Sink, class Line>
 TGrammarEnd ReadDeltaPackets(TBufferReader& in, std::int32_t y, std::int32_t packets,
                              Sink& sink, Line& line) {
-  constexpr std::int64_t kLongestPacket = 2 + 127 * Unit;
+  constexpr std::int64_t kLongestPacket = 2 + 127 * UnitBytes;
   std::int32_t x = 0;
   TGrammarEnd end = TGrammarEnd::Done;
   if (in.Holds(std::int64_t{packets} * kLongestPacket)) {
     const std::uint8_t* at = in.Position();
-    if constexpr (TakesWholeLines<Sink, Line>) {
+    if constexpr (UnitBytes == UnitPixels && TakesWholeLines<Sink, Line>) {
       if (auto whole = sink.WholeLine(line, packets)) [[unlikely]] {
-        in.MoveTo(WholeDeltaPackets<Unit>(at, packets, *whole, x));
+        in.MoveTo(WholeDeltaPackets<UnitBytes>(at, packets, *whole, x));
         sink.PacketsEnd(y, x);
         return TGrammarEnd::Done;
       }
     }
     TTrustedReader trusted(at);
-    end = DeltaPackets<Unit>(trusted, y, packets, line, x);
+    end = DeltaPackets<UnitBytes, UnitPixels>(trusted, y, packets, line, x);
     in.MoveTo(trusted.Position());
   } else {
-    end = DeltaPackets<Unit>(in, y, packets, line, x);
+    end = DeltaPackets<UnitBytes, UnitPixels>(in, y, packets, line, x);
   }
   if (end == TGrammarEnd::Done) sink.PacketsEnd(y, x);
   return end;
@@ -246,8 +282,41 @@ TGrammarEnd ReadDeltaFliChunk(TBufferReader& in, std::int32_t height, Sink& sink
     std::uint8_t packets = 0;
     if (!in.Byte(packets)) return TGrammarEnd::DataEnds;
     decltype(auto) line = sink.Line(y, packets);
-    const TGrammarEnd end = ReadDeltaPackets<1>(in, y, packets, sink, line);
+    const TGrammarEnd end = ReadDeltaPackets<1, 1>(in, y, packets, sink, line);
     if (end != TGrammarEnd::Done) return end;
+  }
+  return TGrammarEnd::Done;
+}
+
+// FLI_SBSRSC, an early delta chunk: the picture taken as one line of width
+// x height pixels, a start offset into it, a packet count, then DELTA_FLI's
+// packets: a skip byte, a signed count (positive: that many bytes follow,
+// negative: one byte repeated -count times). The sink is told Literal(at,
+// bytes, n) and Run(at, value, n) of offsets into that line, and
+// PacketEnd(at) after each (false stops).
+template <class Sink>
+TGrammarEnd ReadLinearDeltaChunk(TBufferReader& in, Sink& sink) {
+  std::uint16_t start = 0;
+  std::uint16_t packets = 0;
+  if (!in.Word(start) || !in.Word(packets)) return TGrammarEnd::DataEnds;
+  std::int64_t at = start;
+  for (std::int32_t p = packets; p > 0; --p) {
+    const std::uint8_t* header = in.Bytes(2);
+    if (header == nullptr) return TGrammarEnd::DataEnds;
+    at += header[0];
+    const std::int32_t count = static_cast<std::int8_t>(header[1]);
+    if (count > 0) {
+      const std::uint8_t* literal = in.Bytes(count);
+      if (literal == nullptr) return TGrammarEnd::DataEnds;
+      sink.Literal(at, literal, count);
+      at += count;
+    } else if (count < 0) {
+      std::uint8_t value = 0;
+      if (!in.Byte(value)) return TGrammarEnd::DataEnds;
+      sink.Run(at, value, -count);
+      at -= count;
+    }
+    if (!sink.PacketEnd(at)) return TGrammarEnd::Stopped;
   }
   return TGrammarEnd::Done;
 }
@@ -258,8 +327,12 @@ constexpr std::uint16_t kLineSkipBit = 0x4000;     // set (with 0x8000): a line 
 // DELTA_FLC: a count of lines that carry a packet count; per line, opcode
 // words up to the packet count (line skips move down first, a last-pixel
 // value, the latest one counting, belongs to this line), then its packets.
-template <class Sink>
+// Over a hi-colour picture (PixelBytes 2 or 3: DTA_LC, and DELTA_FLC in
+// such a file) a unit is one pixel and every word with its top bit set is
+// a line skip: that form has no last-pixel opcode.
+template <int PixelBytes = 1, class Sink>
 TGrammarEnd ReadDeltaFlcChunk(TBufferReader& in, std::int32_t height, Sink& sink) {
+  constexpr bool kIndexed = PixelBytes == 1;
   std::uint16_t lines = 0;
   if (!in.Word(lines)) return TGrammarEnd::DataEnds;
   sink.Lines(lines);
@@ -274,16 +347,23 @@ TGrammarEnd ReadDeltaFlcChunk(TBufferReader& in, std::int32_t height, Sink& sink
       }
       if (!in.Word(word)) return TGrammarEnd::DataEnds;
       if ((word & kPacketCountBit) == 0) break;
-      if (word & kLineSkipBit) {
+      if (!kIndexed || (word & kLineSkipBit)) {
         y += 0x10000 - word;
       } else {
         lastPixel = word & 0xFF;
       }
     }
     decltype(auto) line = sink.Line(y, word);
-    const TGrammarEnd end = ReadDeltaPackets<2>(in, y, word, sink, line);
+    TGrammarEnd end;
+    if constexpr (kIndexed) {
+      end = ReadDeltaPackets<2, 2>(in, y, word, sink, line);
+    } else {
+      end = ReadDeltaPackets<PixelBytes, 1>(in, y, word, sink, line);
+    }
     if (end != TGrammarEnd::Done) return end;
-    if (lastPixel >= 0) sink.LastPixel(line, static_cast<std::uint8_t>(lastPixel));
+    if constexpr (kIndexed) {
+      if (lastPixel >= 0) sink.LastPixel(line, static_cast<std::uint8_t>(lastPixel));
+    }
   }
   return TGrammarEnd::Done;
 }

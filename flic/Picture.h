@@ -46,6 +46,14 @@ struct PictureView {
   bool Holds() const { return pixels != nullptr && width > 0 && height > 0; }
 };
 
+// The header's picture, by which chunks are read: BYTE_RUN covers width
+// pixels a line, deltas stop at the last line, DELTA_FLC's last-pixel
+// opcode writes pixel width - 1.
+struct FlicGeometry {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
 // Lines first to last of a picture; empty when first > last.
 struct LineRange {
   std::int32_t first = 0;
@@ -66,6 +74,57 @@ struct LineRange {
     if (!other.Empty()) Take(other.first, other.last);
   }
   friend bool operator==(const LineRange&, const LineRange&) = default;
+};
+
+// A picture of true colours that decoders of hi-colour files write: each
+// pixel a 32-bit 0x00RRGGBB value (XRGB; its top byte is written as 0),
+// FLIC line y starting at pixels + y * stride, the stride counted in
+// pixels, negative for a bottom-up buffer, at least width in size. As for
+// PictureView, a view without pixels holds nothing, and a smaller one the
+// top left corner.
+struct RgbPictureView {
+  std::uint32_t* pixels = nullptr;
+  std::ptrdiff_t stride = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+
+  std::uint32_t* Line(std::int32_t y) const { return pixels + y * stride; }
+  bool Holds() const { return pixels != nullptr && width > 0 && height > 0; }
+};
+
+// An XRGB pixel from 8-bit channels, and its channels.
+constexpr std::uint32_t XrgbOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
+}
+constexpr Rgb RgbOf(std::uint32_t xrgb) {
+  return {static_cast<std::uint8_t>(xrgb >> 16), static_cast<std::uint8_t>(xrgb >> 8),
+          static_cast<std::uint8_t>(xrgb)};
+}
+
+// A picture of true colours in memory of its own: width x height XRGB
+// pixels, top line first, no padding; it starts all black (0).
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  RgbImage() = default;
+  RgbImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0) {}
+  std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  RgbPictureView View() { return {pixels.data(), width, width, height}; }
+  // The pixels as bytes R, G, B, top line first: what framemd5 digests.
+  std::vector<std::uint8_t> RgbBytes() const {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (std::uint32_t p : pixels) {
+      rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+      rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+      rgb.push_back(static_cast<std::uint8_t>(p));
+    }
+    return rgb;
+  }
+  friend bool operator==(const RgbImage&, const RgbImage&) = default;
 };
 
 // A picture of colour indexes in memory of its own: width x height bytes,

@@ -346,6 +346,151 @@ Chunk Chunk::DeltaFlcFrom(const Image& before, const Image& after) {
   return Raw(FlicChunk::DeltaFlc, std::move(d));
 }
 
+// --- hi-colour chunks -------------------------------------------------------
+
+Bytes PixelBytesOf(std::uint32_t xrgb, FlicPixels pixels) {
+  const unsigned r = (xrgb >> 16) & 0xFF, g = (xrgb >> 8) & 0xFF, b = xrgb & 0xFF;
+  Bytes out;
+  switch (pixels) {
+    case FlicPixels::Rgb555:
+      Put16(out, (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+      break;
+    case FlicPixels::Rgb565:
+      Put16(out, (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+      break;
+    case FlicPixels::Bgr24:
+      out = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r)};
+      break;
+    case FlicPixels::Indexed8:
+      throw std::invalid_argument("FlicWriter: hi-colour chunk of 8-bit pixels");
+  }
+  return out;
+}
+
+namespace {
+
+// A picture's lines as the file's pixel values (2 or 3 bytes as a number).
+std::vector<std::uint32_t> PixelLine(const RgbImage& image, int y, FlicPixels pixels) {
+  std::vector<std::uint32_t> line(static_cast<size_t>(image.width));
+  for (int x = 0; x < image.width; ++x) {
+    const Bytes b = PixelBytesOf(image.at(x, y), pixels);
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < b.size(); ++i) v |= std::uint32_t{b[i]} << (8 * i);
+    line[static_cast<size_t>(x)] = v;
+  }
+  return line;
+}
+
+void PutPixel(Bytes& d, std::uint32_t value, FlicPixels pixels) {
+  Put8(d, value & 0xFF);
+  Put8(d, (value >> 8) & 0xFF);
+  if (pixels == FlicPixels::Bgr24) Put8(d, (value >> 16) & 0xFF);
+}
+
+void RequireSameSize(const RgbImage& a, const RgbImage& b) {
+  if (a.width != b.width || a.height != b.height)
+    throw std::invalid_argument("FlicWriter: delta between images of different sizes");
+}
+
+}  // namespace
+
+Chunk Chunk::DtaBrunFrom(const RgbImage& image, FlicPixels pixels) {
+  Bytes d;
+  for (int y = 0; y < image.height; ++y) {
+    const std::vector<std::uint32_t> line = PixelLine(image, y, pixels);
+    Bytes packets;
+    int count = 0;
+    for (int x = 0; x < image.width; ++count) {
+      const int r = RunLength(line, x, image.width, 127);
+      if (r >= 2) {
+        Put8(packets, static_cast<unsigned>(r));
+        PutPixel(packets, line[static_cast<size_t>(x)], pixels);
+        x += r;
+        continue;
+      }
+      const int start = x;
+      while (x < image.width && x - start < 128 && (x == start || RunLength(line, x, image.width, 3) < 3))
+        ++x;
+      Put8(packets, static_cast<unsigned>(-(x - start)) & 0xFF);
+      for (int i = start; i < x; ++i) PutPixel(packets, line[static_cast<size_t>(i)], pixels);
+    }
+    Put8(d, count > 255 ? 0 : static_cast<unsigned>(count));
+    d.insert(d.end(), packets.begin(), packets.end());
+  }
+  return Raw(FlicChunk::DtaBrun, std::move(d));
+}
+
+Chunk Chunk::DtaCopyFrom(const RgbImage& image, FlicPixels pixels, std::uint16_t type) {
+  Bytes d;
+  for (int y = 0; y < image.height; ++y) {
+    for (std::uint32_t v : PixelLine(image, y, pixels)) PutPixel(d, v, pixels);
+    if (image.width & 1) PutPixel(d, 0, pixels);
+  }
+  return Raw(type, std::move(d));
+}
+
+Chunk Chunk::DtaLcFrom(const RgbImage& before, const RgbImage& after, FlicPixels pixels,
+                       std::uint16_t type) {
+  RequireSameSize(before, after);
+  Bytes body;
+  int lineCount = 0;
+  int skipped = 0;
+  for (int y = 0; y < after.height; ++y) {
+    const auto packets =
+        LinePackets(PixelLine(before, y, pixels), PixelLine(after, y, pixels), 127, 128, 1);
+    if (packets.empty()) {
+      ++skipped;
+      continue;
+    }
+    for (; skipped > 0; skipped -= std::min(skipped, 16384))
+      Put16(body, static_cast<std::uint16_t>(-std::min(skipped, 16384)));
+    Bytes line;
+    int count = 0;
+    for (const auto& p : packets) {
+      PutSkip(line, p.skip, count);
+      ++count;
+      if (p.run) {
+        Put8(line, static_cast<unsigned>(-p.count) & 0xFF);
+        PutPixel(line, p.units[0], pixels);
+      } else {
+        Put8(line, static_cast<unsigned>(p.count));
+        for (std::uint32_t v : p.units) PutPixel(line, v, pixels);
+      }
+    }
+    if (count > 0x7FFF) throw std::length_error("FlicWriter: DTA_LC line needs too many packets");
+    Put16(body, static_cast<unsigned>(count));
+    body.insert(body.end(), line.begin(), line.end());
+    ++lineCount;
+  }
+  Bytes d;
+  Put16(d, static_cast<unsigned>(lineCount));
+  d.insert(d.end(), body.begin(), body.end());
+  return Raw(type, std::move(d));
+}
+
+Chunk Chunk::ByteRunOfPixelBytes(const RgbImage& image, FlicPixels pixels) {
+  const int bytes = FlicPixelBytes(pixels);
+  Image raw(image.width * bytes, image.height);
+  for (int y = 0; y < image.height; ++y) {
+    Bytes line;
+    for (std::uint32_t v : PixelLine(image, y, pixels)) PutPixel(line, v, pixels);
+    std::copy(line.begin(), line.end(), raw.pixels.begin() + static_cast<std::ptrdiff_t>(y) * raw.width);
+  }
+  return ByteRunFrom(raw);
+}
+
+Chunk Chunk::PStampOf(const Image& stamp, std::uint16_t translation) {
+  const Chunk pixels = ByteRunFrom(stamp);
+  Bytes d;
+  Put16(d, static_cast<unsigned>(stamp.height));
+  Put16(d, static_cast<unsigned>(stamp.width));
+  Put16(d, translation);
+  Put32(d, static_cast<std::uint32_t>(kChunkHeaderSize + pixels.data.size()));
+  Put16(d, FlicChunk::ByteRun);
+  d.insert(d.end(), pixels.data.begin(), pixels.data.end());
+  return Raw(FlicChunk::PStamp, std::move(d));
+}
+
 // --- the file --------------------------------------------------------------
 
 FlicWriter::FlicWriter(int width, int height, bool fliLayout)
@@ -377,6 +522,33 @@ FlicWriter& FlicWriter::SecondFrameOffset(std::int32_t offset) {
 }
 FlicWriter& FlicWriter::Depth(std::uint16_t depth) {
   depth_ = depth;
+  return *this;
+}
+
+FlicWriter& FlicWriter::ShortHeader(bool shortHeader) {
+  shortHeader_ = shortHeader;
+  return *this;
+}
+
+std::int64_t FlicWriter::HeaderBytes() const {
+  return shortHeader_ ? FlicShortHeaderSize : static_cast<std::int64_t>(kHeaderSize);
+}
+
+FlicWriter& FlicWriter::AddRecord(std::uint16_t type, std::vector<Chunk> chunks) {
+  Frame f;
+  f.chunks = std::move(chunks);
+  f.type = type;
+  return AddFrame(std::move(f));
+}
+
+FlicWriter& FlicWriter::AddTrueColourFrame(const RgbImage& image, FlicPixels pixels) {
+  rgbPixels_ = pixels;
+  if (rgbImages_.empty()) {
+    AddFrame({Chunk::DtaBrunFrom(image, pixels)});
+  } else {
+    AddFrame({Chunk::DtaLcFrom(rgbImages_.back(), image, pixels)});
+  }
+  rgbImages_.push_back(image);
   return *this;
 }
 
@@ -416,10 +588,16 @@ FlicWriter& FlicWriter::AddImageFrame(const Image& image, const std::vector<Rgb>
 }
 
 FlicWriter& FlicWriter::AddRingFrame() {
-  if (images_.empty())
+  if (images_.empty() && rgbImages_.empty())
     throw std::logic_error("FlicWriter: AddRingFrame before any AddImageFrame");
   // The ring frame is not counted in the header's frames.
-  if (frames_ < 0) frames_ = static_cast<std::int64_t>(frames_list_.size());
+  if (frames_ < 0) {
+    frames_ = 0;
+    for (const Frame& f : frames_list_) frames_ += IsFrameRecord(f.type) ? 1 : 0;
+  }
+  if (!rgbImages_.empty()) {
+    return AddFrame({Chunk::DtaLcFrom(rgbImages_.back(), rgbImages_.front(), rgbPixels_)});
+  }
   const Image& last = images_.back();
   const Image& first = images_.front();
   return AddFrame({fli_ ? Chunk::DeltaFliFrom(last, first) : Chunk::DeltaFlcFrom(last, first)});
@@ -432,7 +610,7 @@ FlicWriter& FlicWriter::AppendRaw(const Bytes& bytes) {
 
 std::int64_t FlicWriter::FrameOffset(size_t index) const {
   if (index > frames_list_.size()) return -1;
-  std::int64_t offset = kHeaderSize;
+  std::int64_t offset = HeaderBytes();
   for (size_t i = 0; i < index; ++i) offset += static_cast<std::int64_t>(FrameLength(frames_list_[i]));
   return offset;
 }
@@ -446,7 +624,10 @@ Bytes FlicWriter::Build() const {
     Put16(out, f.type);
     Put16(out, static_cast<unsigned>(f.chunkCountOverride >= 0 ? f.chunkCountOverride
                                                                 : static_cast<std::int64_t>(f.chunks.size())));
-    out.resize(out.size() + 8, 0);
+    Put16(out, f.delay);
+    Put16(out, 0);
+    Put16(out, f.width);
+    Put16(out, f.height);
     for (const Chunk& c : f.chunks) {
       const std::int64_t size = c.sizeOverride >= 0
                                     ? c.sizeOverride
@@ -458,7 +639,13 @@ Bytes FlicWriter::Build() const {
   }
   out.insert(out.end(), tail_.begin(), tail_.end());
 
-  const std::int64_t secondDefault = frames_list_.size() >= 2 ? FrameOffset(1) : FrameOffset(0);
+  // Frame 1 and the second frame: the first two records that are frames.
+  std::vector<std::int64_t> frameAt;
+  for (size_t i = 0; i < frames_list_.size(); ++i)
+    if (IsFrameRecord(frames_list_[i].type) && frameAt.size() < 2) frameAt.push_back(FrameOffset(i));
+  if (frameAt.empty()) frameAt.push_back(FrameOffset(0));
+  const std::int64_t firstDefault = frameAt[0];
+  const std::int64_t secondDefault = frameAt.size() >= 2 ? frameAt[1] : frameAt[0];
   Poke32(out, FlicHeaderField::Size, static_cast<std::uint32_t>(size_ >= 0 ? size_ : static_cast<std::int64_t>(out.size())));
   Poke16(out, FlicHeaderField::Magic, static_cast<unsigned>(magic_ >= 0 ? magic_ : (fli_ ? FliMagic : FlcMagic)));
   Poke16(out, FlicHeaderField::Frames, static_cast<unsigned>(frames_ >= 0 ? frames_ : static_cast<std::int64_t>(frames_list_.size())));
@@ -472,10 +659,15 @@ Bytes FlicWriter::Build() const {
     Poke16(out, FlicHeaderField::AspectY, 1);
   }
   // The FLI layout keeps both offsets 0 (frame 1 follows the header).
-  const std::int64_t first = first_ != kUnsetOffset ? first_ : (fli_ ? 0 : FrameOffset(0));
+  const std::int64_t first = first_ != kUnsetOffset ? first_ : (fli_ ? 0 : firstDefault);
   const std::int64_t second = second_ != kUnsetOffset ? second_ : (fli_ ? 0 : secondDefault);
   Poke32(out, FlicHeaderField::FirstFrame, static_cast<std::uint32_t>(first));
   Poke32(out, FlicHeaderField::SecondFrame, static_cast<std::uint32_t>(second));
+  if (shortHeader_) {
+    // The first 12 bytes alone, frame 1 after them.
+    out.erase(out.begin() + FlicShortHeaderSize, out.begin() + kHeaderSize);
+    if (size_ < 0) Poke32(out, FlicHeaderField::Size, static_cast<std::uint32_t>(out.size()));
+  }
   return out;
 }
 

@@ -102,6 +102,27 @@ class Encoder {
   std::vector<zoetra::tools::IndexedPicture> shown_;
 };
 
+// A hi-colour file's loop, digested as framemd5 digests it, and its
+// pictures as R, G, B bytes, as export encodes them.
+void DigestTrueColour(const std::uint8_t* data, const zoetra::flic::FlicReport& report) {
+  zoetra::flic::FlicDecoder decoder(data, report.end);
+  zoetra::flic::RgbImage picture(report.width, report.height);
+  zoetra::tools::TFrameDigester digester;
+  const std::int64_t area = std::int64_t{report.width} * report.height;
+  std::int64_t hashed = 0;
+  for (int frame = 1; frame <= report.frames + 1 && frame <= kMaxDigests && hashed < kMaxHashedBytes;
+       ++frame) {
+    const zoetra::flic::FlicFrameInfo info = decoder.DecodeFrame(picture.View());
+    digester.Take(picture, info, frame);
+    if (frame == 1 || !info.lines.Empty()) hashed += 3 * area;
+  }
+  // A picture of indexes given to such a decoder draws nothing.
+  zoetra::flic::Image indexes(report.width > 0 ? 1 : 0, 1);
+  decoder.Rewind(indexes.View());
+  decoder.DecodeFrame(indexes.View());
+  if (!indexes.pixels.empty() && indexes.pixels[0] != 0) __builtin_trap();
+}
+
 void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
   const zoetra::flic::FlicReport report = zoetra::flic::CheckFlicFile(data, size);
   // framemd5 refuses what is no FLIC file and a picture a surface would
@@ -109,6 +130,10 @@ void DigestAndEncode(const std::uint8_t* data, std::size_t size) {
   if (!report.isFlic || !TFlicSurface::SizeHoldsBitmap(report.width, report.height)) return;
   const std::int64_t area = std::int64_t{report.width} * report.height;
   if (area > kMaxHashedBytes) return;
+  if (zoetra::flic::FlicTrueColour(report.pixels)) {
+    if (4 * area <= kMaxHashedBytes) DigestTrueColour(data, report);
+    return;
+  }
   const bool encode = area <= kMaxEncodedPixels;
 
   zoetra::flic::FlicDecoder decoder(data, report.end);

@@ -57,7 +57,8 @@ struct FreeDeleter {
 struct Bitmap {
   int width = 0;
   int height = 0;
-  int stride = 0;
+  int stride = 0;  // bytes
+  int bits = 8;    // 8: colour indexes; 32: 0x00RRGGBB pixels
   std::unique_ptr<BYTE, FreeDeleter> pixels;
   RGBQUAD colours[256] = {};
   // colours[i] as a framebuffer pixel: the table of every paint from this
@@ -250,23 +251,24 @@ class NearestCache {
 // rectangle that may be touched. Device (0, 0) is buffer column ox and
 // top-down line oy.
 struct Plane {
-  HWND top;                       // the framebuffer's window (rgb only)
+  HWND top;                       // the framebuffer's window (a window's only)
   BYTE* index = nullptr;          // 8-bit DIB, rows bottom-up
-  std::uint32_t* rgb = nullptr;   // framebuffer, rows top-down
+  std::uint32_t* rgb = nullptr;   // framebuffer, rows top-down; or 32-bit DIB
+  bool dib = false;               // a DIB's rows (bottom-up), not a window's
   const RGBQUAD* colours = nullptr;
   const std::uint32_t* pixels_of = nullptr;  // colours as framebuffer pixels
-  std::int64_t stride = 0;        // bytes (DIB) or pixels (framebuffer)
+  std::int64_t stride = 0;        // elements: bytes (8-bit DIB) or pixels
   std::int64_t rows = 0;
   std::int64_t ox = 0, oy = 0;
   std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
   std::int64_t BufferRow(std::int64_t line) const {
-    return index ? rows - 1 - (oy + line) : oy + line;
+    return dib ? rows - 1 - (oy + line) : oy + line;
   }
   template <class T>
   T* Row(std::int64_t line) const;
   // From one line's row to the next line's, in elements.
-  std::int64_t RowStep() const { return index ? -stride : stride; }
+  std::int64_t RowStep() const { return dib ? -stride : stride; }
 };
 
 template <>
@@ -298,10 +300,16 @@ Resolved ResolvePlane(GdiTable& t, HDC handle, bool writing, Plane* plane) {
   if (dc->kind == DCKind::kMemory) {
     Bitmap* b = SelectedDib(t, handle);
     if (!b) return Resolved::kRefused;
-    plane->index = b->pixels.get();
+    plane->dib = true;
+    if (b->bits == 32) {
+      plane->rgb = reinterpret_cast<std::uint32_t*>(b->pixels.get());
+      plane->stride = b->stride / 4;
+    } else {
+      plane->index = b->pixels.get();
+      plane->stride = b->stride;
+    }
     plane->colours = b->colours;
     plane->pixels_of = b->pixels_of;
-    plane->stride = b->stride;
     plane->rows = b->height;
     plane->x1 = b->width;
     plane->y1 = b->height;
@@ -334,7 +342,7 @@ Resolved ResolvePlane(GdiTable& t, HDC handle, bool writing, Plane* plane) {
 // back-end to present; nothing for a DIB.
 void NoteDrawn(const Plane& dst, std::int64_t x0, std::int64_t y0,
                std::int64_t x1, std::int64_t y1) {
-  if (!dst.rgb || x0 >= x1 || y0 >= y1) return;
+  if (dst.dib || x0 >= x1 || y0 >= y1) return;
   internal::NoteWindowDrawn(
       dst.top, TRect{static_cast<int>(dst.ox + x0), static_cast<int>(dst.oy + y0),
                      static_cast<int>(dst.ox + x1), static_cast<int>(dst.oy + y1)});
@@ -391,6 +399,17 @@ struct IndexToRgb {
               const std::int64_t* __restrict columns, std::int64_t n) const {
     const std::uint32_t* __restrict lut = table;
     for (std::int64_t i = 0; i < n; ++i) out[i] = lut[in[columns[i]]];
+  }
+};
+
+struct RgbToRgb {
+  static void Row(std::uint32_t* __restrict out, const std::uint32_t* __restrict in,
+                  std::int64_t n) {
+    std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+  }
+  static void Mapped(std::uint32_t* __restrict out, const std::uint32_t* __restrict in,
+                     const std::int64_t* __restrict columns, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) out[i] = in[columns[i]];
   }
 };
 
@@ -504,7 +523,7 @@ BOOL StretchLocked(GdiTable& t, HDC dest, const Mapping& m, HDC src) {
   const Resolved sr = ResolvePlane(t, src, false, &from);
   if (dr == Resolved::kRefused || sr == Resolved::kRefused) return FALSE;
   if (dr == Resolved::kNothing || sr == Resolved::kNothing) return TRUE;
-  if (to.rgb && from.rgb) return FALSE;
+  if (!to.dib && !from.dib) return FALSE;  // window to window
   if (m.w == 0 || m.h == 0 || m.sw == 0 || m.sh == 0) return TRUE;
 
   if (from.index && to.index) {
@@ -518,6 +537,15 @@ BOOL StretchLocked(GdiTable& t, HDC dest, const Mapping& m, HDC src) {
     Scan<BYTE, BYTE>(from, to, m, IndexToIndex{});
   } else if (from.index) {
     Scan<BYTE, std::uint32_t>(from, to, m, IndexToRgb{from.pixels_of});
+  } else if (to.rgb) {
+    // 32-bit pixels to a window, from a window, or between DIBs (from a
+    // snapshot within one).
+    std::vector<std::uint32_t> snapshot;
+    if (from.rgb == to.rgb) {
+      snapshot.assign(from.rgb, from.rgb + from.stride * from.rows);
+      from.rgb = snapshot.data();
+    }
+    Scan<std::uint32_t, std::uint32_t>(from, to, m, RgbToRgb{});
   } else {
     NearestCache nearest(to.colours);
     Scan<std::uint32_t, BYTE>(from, to, m, RgbToIndex{&nearest});
@@ -582,10 +610,12 @@ HBITMAP CreateDIBSection(HDC handle, const BITMAPINFO* info, UINT usage,
   if (!info || section || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS))
     return HBITMAP{};
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biBitCount != 8 || h.biCompression != BI_RGB || h.biWidth <= 0 ||
-      h.biHeight <= 0)
+  if ((h.biBitCount != 8 && h.biBitCount != 32) || h.biCompression != BI_RGB ||
+      h.biWidth <= 0 || h.biHeight <= 0)
     return HBITMAP{};
-  const std::int64_t stride = (std::int64_t{h.biWidth} + 3) & ~std::int64_t{3};
+  const std::int64_t stride = h.biBitCount == 32
+                                  ? std::int64_t{h.biWidth} * 4
+                                  : (std::int64_t{h.biWidth} + 3) & ~std::int64_t{3};
   const std::int64_t size = stride * h.biHeight;
   if (size > std::numeric_limits<std::int32_t>::max()) return HBITMAP{};
 
@@ -599,6 +629,7 @@ HBITMAP CreateDIBSection(HDC handle, const BITMAPINFO* info, UINT usage,
   b.width = h.biWidth;
   b.height = h.biHeight;
   b.stride = static_cast<int>(stride);
+  b.bits = h.biBitCount;
   const int used = (h.biClrUsed == 0 || h.biClrUsed > 256)
                        ? 256
                        : static_cast<int>(h.biClrUsed);
@@ -837,6 +868,7 @@ bool InspectSelectedDib(HDC dc, DibView* view) {
   view->width = b->width;
   view->height = b->height;
   view->stride = b->stride;
+  view->bits = b->bits;
   std::copy_n(b->colours, 256, view->colours);
   return true;
 }

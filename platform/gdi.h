@@ -38,12 +38,14 @@ ZOETRA_API HDC GetDC(HWND window);  // 0 gives the screen DC
 ZOETRA_API int ReleaseDC(HWND window, HDC dc);
 
 // --- bitmaps ---------------------------------------------------------------
-// An 8-bit (only) bottom-up DIB section of the header's size, rows 4-byte
-// aligned, zero-filled. With DIB_PAL_COLORS, colour-table entry i is the
+// An 8-bit bottom-up DIB section of the header's size, rows 4-byte
+// aligned, zero-filled; or, of biBitCount 32, one of 0x00RRGGBB pixels
+// (4 bytes a pixel, B, G, R, 0 in memory), whose colour table is kept but
+// colours nothing. With DIB_PAL_COLORS, colour-table entry i is the
 // entry of the palette selected in dc that index i of bmiColors (read as 16-bit
 // words) names; with DIB_RGB_COLORS, bmiColors is copied. *bits receives the
 // pixel memory, or nullptr when no bitmap is made (width or height not
-// positive, not 8 bits, or a buffer above 2^31 - 1 bytes).
+// positive, neither 8 nor 32 bits, or a buffer above 2^31 - 1 bytes).
 ZOETRA_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage,
                                     void** bits, void* section, DWORD offset);
 ZOETRA_API HBITMAP SelectObject(HDC dc, HBITMAP bitmap);  // returns the one replaced
@@ -74,7 +76,9 @@ ZOETRA_API BOOL DeleteObject(HPALETTE palette);
 //     DIB's colour table into the framebuffer;
 //   8-bit DIB -> 8-bit DIB: indexes copied;
 //   window DC -> 8-bit DIB: each colour to the nearest entry of the
-//     destination's colour table.
+//     destination's colour table;
+//   32-bit DIB -> window DC, window DC -> 32-bit DIB, 32-bit DIB -> 32-bit
+//     DIB: pixels copied.
 // Source pixels outside the source bitmap are not read (nothing is written
 // for them); destination pixels outside the target are clipped.
 ZOETRA_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX,
@@ -107,7 +111,8 @@ struct DibView {
   BYTE* pixels = nullptr;
   int width = 0;
   int height = 0;
-  int stride = 0;
+  int stride = 0;  // bytes
+  int bits = 8;    // 8, or 32 (0x00RRGGBB pixels)
   RGBQUAD colours[256] = {};
 };
 // The DIB selected into a memory DC; false when there is none.

@@ -71,7 +71,7 @@ struct Quantization {
 }  // namespace
 
 bool QuantizeAvailable(std::string* why) {
-  *why = Quantizer().error;
+  if (why) *why = Quantizer().error;
   return Quantizer().Loaded();
 }
 
@@ -113,7 +113,7 @@ bool QuantizeColours(std::vector<std::uint8_t>* rgb, int width, int height, std:
 #else
 
 bool QuantizeAvailable(std::string* why) {
-  *why = "this build cannot reduce colours (libimagequant was not found)";
+  if (why) *why = "this build cannot reduce colours (libimagequant was not found)";
   return false;
 }
 

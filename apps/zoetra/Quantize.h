@@ -9,9 +9,9 @@
 namespace zoetra::app {
 
 // True when colours can be reduced: this build has libimagequant's header
-// and the library loads (it is loaded on the first call); else *why says
-// why not.
-bool QuantizeAvailable(std::string* why);
+// and the library loads (it is loaded on the first call); else *why (when
+// given) says why not.
+bool QuantizeAvailable(std::string* why = nullptr);
 
 // Reduces a picture of R, G, B pixels to at most 256 colours, in place
 // (dithered). False, with *error, when libimagequant fails.

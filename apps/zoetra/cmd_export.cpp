@@ -17,6 +17,8 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
+#include <map>
+#include <stdexcept>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -28,6 +30,7 @@
 
 #include "apps/zoetra/Commands.h"
 #include "apps/zoetra/PlayerSupport.h"
+#include "apps/zoetra/Quantize.h"
 #include "apps/zoetra/tools/EncoderPool.h"
 #include "apps/zoetra/tools/FrameDigest.h"
 #include "apps/zoetra/tools/FrameNames.h"
@@ -410,6 +413,27 @@ bool CountColours(const FlicFile& file, const Plan& plan, DamageWatch& damage,
   return true;
 }
 
+// A hi-colour frame as a GIF takes it: its colours reduced to 256 at most
+// (libimagequant, dithered), then indexed. Throws std::runtime_error when
+// the reduction fails.
+IndexedPicture Reduced(IndexedPicture picture) {
+  std::string error;
+  if (!QuantizeColours(&picture.rgb, picture.width, picture.height, &error)) {
+    throw std::runtime_error(error);
+  }
+  std::map<std::uint32_t, std::uint8_t> index;
+  picture.indexes.resize(picture.rgb.size() / 3);
+  for (std::size_t i = 0; i < picture.indexes.size(); ++i) {
+    const std::uint8_t* c = picture.rgb.data() + 3 * i;
+    const std::uint32_t key = std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+    const auto [at, added] = index.emplace(key, static_cast<std::uint8_t>(index.size()));
+    if (added) std::copy_n(c, 3, picture.colours.begin() + 3 * at->second);
+    picture.indexes[i] = at->second;
+  }
+  picture.rgb.clear();
+  return picture;
+}
+
 // Decodes frames first to last on this thread, encodes them on the pool's
 // and writes them in order. Returns the exit status, after Fail if need be.
 class Exporter {
@@ -421,7 +445,9 @@ class Exporter {
         file_(file),
         decoder_(decoder),
         damage_(damage),
-        picture_(decoder.Width(), decoder.Height()),
+        trueColour_(decoder.TrueColour()),
+        picture_(trueColour_ ? 0 : decoder.Width(), trueColour_ ? 0 : decoder.Height()),
+        rgbPicture_(trueColour_ ? decoder.Width() : 0, trueColour_ ? decoder.Height() : 0),
         sink_(sink),
         pool_(Threads(plan, decoder), Capacity(plan, decoder)),
         progress_(stderr, isatty(fileno(stderr)) != 0, plan.range.last - plan.range.first + 1) {}
@@ -429,7 +455,9 @@ class Exporter {
   int Run() {
     Picture previous;
     for (int frame = 1; frame <= plan_.range.last; ++frame) {
-      const flic::FlicFrameInfo info = tools::DecodeFrom(file_.block, decoder_, picture_.View());
+      const flic::FlicFrameInfo info = trueColour_
+                                           ? tools::DecodeFrom(file_.block, decoder_, rgbPicture_.View())
+                                           : tools::DecodeFrom(file_.block, decoder_, picture_.View());
       damage_.Frame(info);
       if (frame < plan_.range.first) continue;
       if (InterruptGuard::Interrupted()) return Interrupted();
@@ -438,7 +466,8 @@ class Exporter {
       const bool untouched = previous && info.lines.Empty() && !info.paletteChanged;
       Job job = untouched ? Job{frame, true, previous}
                           : Job{frame, false, std::make_shared<const IndexedPicture>(
-                                                  tools::CopyPicture(picture_, decoder_.GetPalette()))};
+                                                  trueColour_ ? TrueColourPicture()
+                                                              : tools::CopyPicture(picture_, decoder_.GetPalette()))};
       if (!untouched && previous && *job.picture == *previous) job = Job{frame, true, previous};
       if (!TakeResults(false)) return kExitError;
       pool_.Submit(sink_.Encode(job, frame == plan_.range.first ? Picture{} : previous));
@@ -457,8 +486,15 @@ class Exporter {
   }
 
  private:
+  // A hi-colour frame: its true colours, reduced for a GIF.
+  IndexedPicture TrueColourPicture() const {
+    IndexedPicture picture = tools::CopyPicture(rgbPicture_);
+    return plan_.gif ? Reduced(std::move(picture)) : picture;
+  }
+
   static std::int64_t FrameBytes(const flic::FlicDecoder& decoder) {
-    return std::max<std::int64_t>(std::int64_t{decoder.Width()} * decoder.Height(), 1);
+    return std::max<std::int64_t>(
+        std::int64_t{decoder.Width()} * decoder.Height() * (decoder.TrueColour() ? 3 : 1), 1);
   }
   static int Threads(const Plan& plan, const flic::FlicDecoder& decoder) {
     const std::int64_t work = FrameBytes(decoder) * (plan.gif ? 4 : 1);
@@ -511,7 +547,9 @@ class Exporter {
   const FlicFile& file_;
   flic::FlicDecoder& decoder_;
   DamageWatch& damage_;
+  bool trueColour_;
   flic::Image picture_;
+  flic::RgbImage rgbPicture_;
   Sink& sink_;
   tools::EncoderPool pool_;
   tools::Progress progress_;
@@ -548,10 +586,22 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   // The frames as a new control shows them: its colours to start from.
   flic::FlicDecoder decoder(file->block.data(), report.end);
   decoder.SetPalette(tools::StartingPalette());
+  // A GIF's pictures are of 256 colours at most; a hi-colour file's are
+  // not: they are reduced, where this build can, else refused.
+  if (std::string why; plan.gif && decoder.TrueColour() && !QuantizeAvailable(&why)) {
+    return Fail(cmd, Quoted(plan.path) + ": a hi-colour file (" +
+                         flic::PixelsName(decoder.Pixels()) +
+                         ") has more than 256 colours, which a GIF cannot hold, and they "
+                         "cannot be reduced here (" + why + "); export PNG frames instead");
+  }
   const std::vector<std::string> targets = Targets(plan);
   if (!PrepareOutput(cmd, plan, targets)) return kExitError;
   DamageWatch damage(cmd, *file);
   damage.Start();  // after the refusals, so each is one line
+  if (plan.gif && decoder.TrueColour()) {
+    Warn(cmd, Quoted(plan.path) + " is a hi-colour file (" + flic::PixelsName(decoder.Pixels()) +
+                  "): each frame's colours are reduced to 256 (dithered) for the GIF");
+  }
 
   // Ctrl-C stops the export between frames, leaving only whole files.
   InterruptGuard interruptGuard;
@@ -560,8 +610,10 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
       PngSink sink(plan, targets);
       return Exporter(cmd, plan, *file, decoder, damage, sink).Run();
     }
+    // A hi-colour file's frames are reduced each to colours of their own,
+    // so each has its own table, and the global one is left empty.
     tools::GifColourTable global;
-    if (!CountColours(*file, plan, damage, &global)) {
+    if (!decoder.TrueColour() && !CountColours(*file, plan, damage, &global)) {
       Fail(cmd, "interrupted; " + Quoted(plan.out) + " not written");
       return 128 + InterruptGuard::Signal();
     }
@@ -596,6 +648,7 @@ const Command kExportCommand = {
      "                 frame\n"
      "  OUT.gif        one animated GIF: every frame exact, the boxes of what\n"
      "                 changed in each, the delays play uses, looping forever\n"
+     "                 (a hi-colour file's frames reduced to 256 colours each)\n"
      "OUT is a folder unless it ends in .png or .gif; other picture names (.jpg,\n"
      "...) are refused. Folders on the way are made. An existing file is not\n"
      "replaced without --force; each file is written under a temporary name and\n"

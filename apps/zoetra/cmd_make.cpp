@@ -109,52 +109,7 @@ class FrameSource {
   virtual bool Next(int frame, bool keep, IndexedPicture* picture, std::string* error) = 0;
 };
 
-// A FLIC file, decoded by the format library as framemd5 decodes it (the
-// frames as the control shows them).
-class FlicSource : public FrameSource {
- public:
-  bool Open(const CommandSpec& cmd, const std::string& path) {
-    file_ = LoadFlic(cmd, path);
-    if (!file_) return false;
-    const flic::FlicReport& report = file_->report;
-    if (report.frames == 0) {
-      Fail(cmd, Quoted(file_->path) + " has no frames");
-      return false;
-    }
-    if (!CheckPictureFits(cmd, file_->path, report.width, report.height)) return false;
-    damage_.emplace(cmd, *file_);
-    damage_->Start();
-    decoder_.emplace(file_->block.data(), report.end);
-    decoder_->SetPalette(tools::StartingPalette());
-    picture_ = flic::Image(report.width, report.height);
-    return true;
-  }
-  int Width() const override { return decoder_->Width(); }
-  int Height() const override { return decoder_->Height(); }
-  int Count() const override { return decoder_->Frames(); }
-  bool FliLayout() const override { return decoder_->Header().magic == flic::FliMagic; }
-  std::optional<std::uint32_t> Speed(bool fli) const override {
-    const flic::FlicHeader& header = decoder_->Header();
-    const bool fromFli = header.magic == flic::FliMagic;
-    const std::uint32_t raw = static_cast<std::uint32_t>(header.speed) & 0xFFFF;
-    if (fli == fromFli) return std::max<std::uint32_t>(raw, 1);
-    if (!fli) return std::max<std::uint32_t>(decoder_->PlaySpeed(), 1);  // ms, as play rounds them
-    return std::max<std::uint32_t>((raw * 70 + 500) / 1000, 1);
-  }
-  bool Next(int, bool keep, IndexedPicture* picture, std::string*) override {
-    damage_->Frame(tools::DecodeFrom(file_->block, *decoder_, picture_.View()));
-    if (keep) *picture = tools::CopyPicture(picture_, decoder_->GetPalette());
-    return true;
-  }
-
- private:
-  std::optional<FlicFile> file_;
-  std::optional<DamageWatch> damage_;
-  std::optional<flic::FlicDecoder> decoder_;
-  flic::Image picture_;
-};
-
-// Gives pictures of colours (PNG, GIF) their indexes; more than 256
+// Gives pictures of colours (PNG, GIF, hi-colour FLIC) their indexes; more than 256
 // colours are reduced with --quantize, else refused.
 class Colouring {
  public:
@@ -179,6 +134,67 @@ class Colouring {
  private:
   bool quantize_;
   tools::Palettizer palettizer_;
+};
+
+// A FLIC file, decoded by the format library as framemd5 decodes it (the
+// frames as the control shows them). A hi-colour file's frames are true
+// colours, given their indexes as PNG frames are.
+class FlicSource : public FrameSource {
+ public:
+  explicit FlicSource(bool quantize) : colouring_(quantize) {}
+  bool Open(const CommandSpec& cmd, const std::string& path) {
+    file_ = LoadFlic(cmd, path);
+    if (!file_) return false;
+    const flic::FlicReport& report = file_->report;
+    if (report.frames == 0) {
+      Fail(cmd, Quoted(file_->path) + " has no frames");
+      return false;
+    }
+    if (!CheckPictureFits(cmd, file_->path, report.width, report.height)) return false;
+    damage_.emplace(cmd, *file_);
+    damage_->Start();
+    decoder_.emplace(file_->block.data(), report.end);
+    decoder_->SetPalette(tools::StartingPalette());
+    if (decoder_->TrueColour()) {
+      rgbPicture_ = flic::RgbImage(report.width, report.height);
+    } else {
+      picture_ = flic::Image(report.width, report.height);
+    }
+    return true;
+  }
+  int Width() const override { return decoder_->Width(); }
+  int Height() const override { return decoder_->Height(); }
+  int Count() const override { return decoder_->Frames(); }
+  bool FliLayout() const override { return decoder_->Header().magic == flic::FliMagic; }
+  std::optional<std::uint32_t> Speed(bool fli) const override {
+    const flic::FlicHeader& header = decoder_->Header();
+    const bool fromFli = header.magic == flic::FliMagic;
+    const std::uint32_t raw = static_cast<std::uint32_t>(header.speed) & 0xFFFF;
+    if (fli == fromFli) return std::max<std::uint32_t>(raw, 1);
+    if (!fli) return std::max<std::uint32_t>(decoder_->PlaySpeed(), 1);  // ms, as play rounds them
+    return std::max<std::uint32_t>((raw * 70 + 500) / 1000, 1);
+  }
+  bool Next(int frame, bool keep, IndexedPicture* picture, std::string* error) override {
+    if (decoder_->TrueColour()) {
+      damage_->Frame(tools::DecodeFrom(file_->block, *decoder_, rgbPicture_.View()));
+      if (!keep) return true;
+      std::vector<std::uint8_t> rgb = rgbPicture_.RgbBytes();
+      return colouring_.Convert(rgb, Width(), Height(),
+                                Quoted(file_->path) + " frame " + std::to_string(frame), picture,
+                                error);
+    }
+    damage_->Frame(tools::DecodeFrom(file_->block, *decoder_, picture_.View()));
+    if (keep) *picture = tools::CopyPicture(picture_, decoder_->GetPalette());
+    return true;
+  }
+
+ private:
+  std::optional<FlicFile> file_;
+  std::optional<DamageWatch> damage_;
+  std::optional<flic::FlicDecoder> decoder_;
+  flic::Image picture_;
+  flic::RgbImage rgbPicture_;
+  Colouring colouring_;
 };
 
 // PNG files in order; the first one's size is every one's.
@@ -306,7 +322,7 @@ std::unique_ptr<FrameSource> OpenSource(const CommandSpec& cmd, const MakePlan& 
       return nullptr;
     }
     if (kind == tools::InputKind::Flic) {
-      auto source = std::make_unique<FlicSource>();
+      auto source = std::make_unique<FlicSource>(plan.quantize);
       if (!source->Open(cmd, input)) return nullptr;
       return source;
     }

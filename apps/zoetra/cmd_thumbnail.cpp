@@ -74,6 +74,9 @@ void ToRgb(const flic::Image& indexed, const flic::Palette& colours,
   std::memcpy(out, &table[indexed.pixels[count - 1]], 3);
 }
 
+// A true-colour picture's pixels as R, G, B.
+void ToRgb(const flic::RgbImage& picture, std::vector<std::uint8_t>* rgb) { *rgb = picture.RgbBytes(); }
+
 // The one way this command reads a file's frames: its bytes in, frames 1 to
 // its last as RGB pictures out, decoded by the format library as the
 // control shows them (its colours to start from). False, with *error
@@ -89,15 +92,24 @@ bool ReadFrames(std::span<const std::uint8_t> bytes, const FrameFn& each, std::s
       std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), flic::FlicReadLimit(header.size));
   flic::FlicDecoder decoder(bytes.data(), end);
   decoder.SetPalette(tools::StartingPalette());
-  flic::Image indexed(decoder.Width(), decoder.Height());
+  const bool trueColour = decoder.TrueColour();
+  flic::Image indexed(trueColour ? 0 : decoder.Width(), trueColour ? 0 : decoder.Height());
+  flic::RgbImage colours(trueColour ? decoder.Width() : 0, trueColour ? decoder.Height() : 0);
   RgbPicture picture;
-  picture.width = indexed.width;
-  picture.height = indexed.height;
+  picture.width = decoder.Width();
+  picture.height = decoder.Height();
   const int frames = std::max<int>(decoder.Frames(), 1);
   for (int frame = 1; frame <= frames; ++frame) {
-    const flic::FlicFrameInfo& info = decoder.DecodeFrame(indexed.View());
+    const flic::FlicFrameInfo& info =
+        trueColour ? decoder.DecodeFrame(colours.View()) : decoder.DecodeFrame(indexed.View());
     const bool same = frame > 1 && info.lines.Empty() && !info.paletteChanged;
-    if (!same) ToRgb(indexed, decoder.GetPalette(), &picture.rgb);
+    if (!same) {
+      if (trueColour) {
+        ToRgb(colours, &picture.rgb);
+      } else {
+        ToRgb(indexed, decoder.GetPalette(), &picture.rgb);
+      }
+    }
     if (!each(frame, same, picture)) break;
   }
   return true;
@@ -109,10 +121,9 @@ bool Blank(const RgbPicture& picture) {
          std::equal(picture.rgb.begin() + 3, picture.rgb.end(), picture.rgb.begin());
 }
 
-// What the thumbnail shows, before scaling: the first frame that is not
-// blank, or else frame 1's one colour. (A file's own postage stamp, its
-// PSTAMP chunk, comes in here first once the format library reads it, with
-// the hi-colour work; until then every thumbnail is drawn from a frame.)
+// What the thumbnail shows, before scaling: the file's own postage stamp
+// (its PSTAMP chunk) when it is as large as the thumbnail, else the first
+// frame that is not blank, or else frame 1's one colour.
 struct Choice {
   std::optional<RgbPicture> picture;  // none: every frame looked at was blank
   int width = 0;                      // frame 1's size and colour
@@ -120,7 +131,30 @@ struct Choice {
   std::array<std::uint8_t, 3> colour{};
 };
 
-bool Choose(std::span<const std::uint8_t> bytes, Choice* choice, std::string* error) {
+// The size that fits size x size with the aspect kept, each side at least
+// 1; a picture that fits keeps its own.
+std::pair<int, int> FitInside(int width, int height, int size);
+
+// The file's postage stamp, when it covers the thumbnail frame 1 would
+// give at this size.
+bool ChooseStamp(std::span<const std::uint8_t> bytes, int size, Choice* choice) {
+  flic::RgbImage stamp;
+  if (!flic::ReadPostageStamp(bytes.data(), static_cast<std::int64_t>(bytes.size()), &stamp)) {
+    return false;
+  }
+  const flic::FlicHeader header = flic::ReadFlicHeader(bytes.data(), bytes.size());
+  const auto [width, height] = FitInside(header.width, header.height, size);
+  if (stamp.width < width || stamp.height < height) return false;
+  RgbPicture picture;
+  picture.width = stamp.width;
+  picture.height = stamp.height;
+  picture.rgb = stamp.RgbBytes();
+  choice->picture = std::move(picture);
+  return true;
+}
+
+bool Choose(std::span<const std::uint8_t> bytes, int size, Choice* choice, std::string* error) {
+  if (ChooseStamp(bytes, size, choice)) return true;
   std::int64_t looked = 0;  // pixels of the frames after frame 1
   return ReadFrames(bytes, [&](int frame, bool same, const RgbPicture& picture) {
     if (same) return frame < kLookFrames;  // the blank picture before, again
@@ -215,7 +249,7 @@ int Thumbnail(const CommandSpec& cmd, const Arguments& args) {
   bool chosen = false;
   const auto choose = [&] {
     chosen = Choose(std::span(file->block.data(), static_cast<std::size_t>(file->block.size)),
-                    &choice, &error);
+                    static_cast<int>(request.size), &choice, &error);
   };
   // A mapped file cut meanwhile is no picture to be had.
   if (file->block.Mapped() ? !platform::GuardedRead(choose) : (choose(), false)) {
@@ -247,7 +281,8 @@ int RunThumbnail(const CommandSpec& cmd, const Arguments& args) {
 
 const Command kThumbnailCommand = {
     {"thumbnail", "a PNG thumbnail of a file, for file managers", "FILE OUT.png",
-     "Writes OUT.png: the first frame that is not all one colour (or frame 1,\n"
+     "Writes OUT.png: the file's postage stamp when it has one as large as the\n"
+     "thumbnail, else the first frame that is not all one colour (or frame 1,\n"
      "when none of the first frames is), scaled down by area averaging to fit\n"
      "SIZE x SIZE with its aspect kept. A picture that fits already keeps its\n"
      "size. The file is written under a temporary name and renamed when\n"

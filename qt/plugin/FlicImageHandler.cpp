@@ -44,7 +44,7 @@ bool FlicImageHandler::CanRead(QIODevice* device) {
   if (head.size() < FlicHeaderField::Magic + 2) return false;
   const std::uint16_t magic =
       LoadWord(reinterpret_cast<const std::uint8_t*>(head.constData()) + FlicHeaderField::Magic);
-  return magic == FliMagic || magic == FlcMagic;
+  return FlicMagicKnown(magic);
 }
 
 bool FlicImageHandler::canRead() const {
@@ -75,7 +75,11 @@ bool FlicImageHandler::Load() const {
       bytes_.append(piece);
     }
     decoder_.emplace(reinterpret_cast<const std::uint8_t*>(bytes_.constData()), bytes_.size());
-    picture_ = Image(header.width, header.height);
+    if (decoder_->TrueColour()) {
+      rgbPicture_ = RgbImage(header.width, header.height);
+    } else {
+      picture_ = Image(header.width, header.height);
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -90,7 +94,8 @@ bool FlicImageHandler::Load() const {
 }
 
 bool FlicImageHandler::DecodeNext() const {
-  const FlicFrameInfo info = decoder_->DecodeFrame(picture_.View());
+  const FlicFrameInfo info = decoder_->TrueColour() ? decoder_->DecodeFrame(rgbPicture_.View())
+                                                    : decoder_->DecodeFrame(picture_.View());
   ++shown_;
   if (info.issue == FlicIssue::Damaged) {
     damaged_from_ = std::min(damaged_from_, shown_);
@@ -104,7 +109,11 @@ int FlicImageHandler::Readable() const { return std::min(count_, damaged_from_);
 bool FlicImageHandler::MoveTo(int index) {
   // The decoder goes forward only: going back starts from frame 1 again.
   if (index < shown_) {
-    decoder_->Rewind(picture_.View());
+    if (decoder_->TrueColour()) {
+      decoder_->Rewind(rgbPicture_.View());
+    } else {
+      decoder_->Rewind(picture_.View());
+    }
     shown_ = -1;
     if (!DecodeNext()) return false;
   }
@@ -115,6 +124,17 @@ bool FlicImageHandler::MoveTo(int index) {
 }
 
 bool FlicImageHandler::Fill(QImage* image) const {
+  if (decoder_->TrueColour()) {
+    // 0xffRRGGBB pixels, as Format_RGB32 keeps them.
+    if (!QImageIOHandler::allocateImage(header_size_, QImage::Format_RGB32, image)) return false;
+    const int width = rgbPicture_.width;
+    for (int y = 0; y < rgbPicture_.height; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image->scanLine(y));
+      const std::uint32_t* from = rgbPicture_.pixels.data() + static_cast<std::size_t>(y) * width;
+      for (int x = 0; x < width; ++x) line[x] = 0xFF000000u | from[x];
+    }
+    return true;
+  }
   if (!QImageIOHandler::allocateImage(header_size_, QImage::Format_Indexed8, image)) return false;
   const int width = picture_.width;
   for (int y = 0; y < picture_.height; ++y) {

@@ -2,7 +2,8 @@
 //
 // The frames come from the format library's decoder over the device's
 // bytes, read once: each image is the colour-index plane with the frame's
-// colours (QImage::Format_Indexed8). imageCount is the frames the file
+// colours (QImage::Format_Indexed8), or, for a hi-colour file, its true
+// colours (QImage::Format_RGB32). imageCount is the frames the file
 // holds (FlicFramesHeld: the header's count, or fewer when fewer records
 // follow), nextImageDelay the frame delay that play uses, and loopCount -1
 // (the animation loops for ever). A damaged file gives the frames before
@@ -37,7 +38,7 @@ class FlicImageHandler final : public QImageIOHandler {
   QVariant option(ImageOption option) const override;
   bool supportsOption(ImageOption option) const override;
 
-  // A FLIC header (magic 0xAF11 or 0xAF12) at the device's position.
+  // A FLIC header (magic 0xAF11, 0xAF12 or 0xAF44) at the device's position.
   static bool CanRead(QIODevice* device);
 
  private:
@@ -58,6 +59,7 @@ class FlicImageHandler final : public QImageIOHandler {
   mutable QByteArray bytes_;
   mutable std::optional<zoetra::flic::FlicDecoder> decoder_;
   mutable zoetra::flic::Image picture_;
+  mutable zoetra::flic::RgbImage rgbPicture_;  // a hi-colour file's
   mutable int count_ = 0;
   mutable int damaged_from_ = 0;  // images from here on are not given
   mutable int shown_ = 0;         // the image the picture holds

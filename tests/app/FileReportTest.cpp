@@ -225,7 +225,7 @@ TEST(FileReport, InconsistenciesThatPlayDoesNotFeelAreNotesOnly) {
   };
   const Bytes good = GoodWriter().Build();
   Frame oddType{{Chunk::Black()}};
-  oddType.type = 0xF100;
+  oddType.type = 0x1234;  // a record no reader knows: passed over
   FlicWriter odd(kWidth, kHeight);
   odd.AddImageFrame(Picture(1), &Palette()).AddFrame(oddType).Frames(1);
 
@@ -236,8 +236,8 @@ TEST(FileReport, InconsistenciesThatPlayDoesNotFeelAreNotesOnly) {
       {"bytes after the size",
        GoodWriter().AppendRaw(Bytes(10, 0)).Size(static_cast<std::uint32_t>(good.size())).Build(),
        "the last 10 bytes are never read"},
-      {"depth", GoodWriter().Depth(16).Build(), "depth 16"},
-      {"record type", odd.Build(), "record type 0xF100"},
+      {"depth", GoodWriter().Depth(32).Build(), "depth 32"},
+      {"record type", odd.Build(), "a record of type 0x1234 at offset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

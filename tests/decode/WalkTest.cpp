@@ -253,12 +253,12 @@ TEST(Fixtures, StandardLayoutWrapsAfterTheRingToFrameTwo) {
                      static_cast<std::int32_t>(bytes.size()));
 }
 
-TEST(Fixtures, EmptyFramesAndFramesOfAnyTypeWordAreWalked) {
+TEST(Fixtures, EmptyFramesAndFramesOfTheGamesTypeAreWalked) {
   FlicWriter w(8, 4);
   w.AddImageFrame(Pattern(8, 4), nullptr);
   w.AddFrame(std::vector<Chunk>{});  // 16 bytes, no chunks
   Frame odd;
-  odd.type = 0x1234;
+  odd.type = zoetra::flic::FlicRecord::GameFrame;
   odd.chunks = {Chunk::Black(), Chunk::PStamp()};
   w.AddFrame(odd);
   w.AddFrame(std::vector<Chunk>{});
@@ -476,6 +476,9 @@ TEST(FrameRecords, CountedInFileOrderUpToTheFirstThatIsNotWhole) {
   const Bytes good = base.Build();
   Bytes empty(16, 0);
   Poke32(empty, 0, 16);
+  Poke16(empty, 4, zoetra::flic::FlicFrameType);
+  Bytes table = empty;
+  Poke16(table, 4, zoetra::flic::FlicRecord::SegmentTable);
   struct Case {
     const char* what;
     std::function<void(Bytes&)> damage;
@@ -484,6 +487,8 @@ TEST(FrameRecords, CountedInFileOrderUpToTheFirstThatIsNotWhole) {
   };
   const Case cases[] = {
       {"a sound file", [](Bytes&) {}, 128, 4},
+      {"a segment table after the ring", [&](Bytes& b) { Append(b, table); }, 128, 4},
+      {"a segment table, then an empty frame", [&](Bytes& b) { Append(b, table); Append(b, empty); }, 128, 5},
       {"a tail short of a header", [](Bytes& b) { b.resize(b.size() + 15, 7); }, 128, 4},
       {"an empty record after the ring", [&](Bytes& b) { Append(b, empty); }, 128, 5},
       {"from the second record", [](Bytes&) {}, static_cast<std::int32_t>(base.FrameOffset(1)), 3},

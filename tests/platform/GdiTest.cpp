@@ -649,3 +649,74 @@ TEST(PaintScope, PresentsWhatThePaintDrew) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 32-bit DIB in a memory DC of its own: 0x00RRGGBB pixels, bottom-up.
+struct Dib32 {
+  HDC dc;
+  HBITMAP bitmap;
+  HBITMAP old;
+  std::uint32_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+
+  Dib32(int w, int h) : width(w), height(h) {
+    dc = CreateCompatibleDC(HDC{});
+    BITMAPINFO info = Header8(w, h);
+    info.bmiHeader.biBitCount = 32;
+    void* p = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<std::uint32_t*>(p);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Dib32() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  std::uint32_t& At(int x, int y) { return bits[(height - 1 - y) * width + x]; }
+};
+
+}  // namespace
+
+TEST(DibSection32, CopiesToAndFromWindowsAndBetweenDibsStretchedAndClipped) {
+  Dib32 dib(4, 3);
+  ASSERT_NE(dib.bits, nullptr);
+  DibView view;
+  ASSERT_TRUE(InspectSelectedDib(dib.dc, &view));
+  EXPECT_EQ(view.bits, 32);
+  EXPECT_EQ(view.stride, 16) << "4 bytes a pixel, no padding";
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) dib.At(x, y) = Rgb(static_cast<BYTE>(40 * x), static_cast<BYTE>(60 * y), 7);
+
+  {  // one to one, bottom-up rows to the window's top-down ones
+    Screen screen(8, 6, TRect{2, 1, 6, 4});
+    ASSERT_TRUE(BitBlt(screen.dc, 0, 0, 4, 3, dib.dc, 0, 0, SRCCOPY));
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= 2 && x < 6 && y >= 1 && y < 4;
+        EXPECT_EQ(screen.At(x, y), inside ? dib.At(x - 2, y - 1) : Screen::kSentinel) << x << "," << y;
+      }
+  }
+  {  // stretched twice over a window smaller than the stretch: clipped
+    Screen screen(6, 5, TRect{0, 0, 6, 5});
+    ASSERT_TRUE(StretchBlt(screen.dc, 0, 0, 8, 6, dib.dc, 0, 0, 4, 3, SRCCOPY));
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) EXPECT_EQ(screen.At(x, y), dib.At(x / 2, y / 2)) << x << "," << y;
+    // Back from the window into a DIB, and within one DIB overlapping.
+    Dib32 back(3, 2);
+    const HDC topDC = GetDC(screen.top);
+    ASSERT_TRUE(BitBlt(back.dc, 0, 0, 3, 2, topDC, 2, 2, SRCCOPY));
+    ReleaseDC(screen.top, topDC);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(back.At(x, y), dib.At((x + 2) / 2, (y + 2) / 2));
+  }
+  const std::uint32_t first = dib.At(0, 0), second = dib.At(1, 0);
+  ASSERT_TRUE(BitBlt(dib.dc, 1, 0, 3, 1, dib.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(dib.At(1, 0), first);
+  EXPECT_EQ(dib.At(2, 0), second);
+  // A window to another window is still no copy.
+  Screen a(2, 2, TRect{0, 0, 2, 2}), b(2, 2, TRect{0, 0, 2, 2});
+  EXPECT_FALSE(BitBlt(a.dc, 0, 0, 2, 2, b.dc, 0, 0, SRCCOPY));
+}

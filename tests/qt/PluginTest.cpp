@@ -16,6 +16,8 @@
 
 #include "QtTestSupport.h"
 #include "Zoetra/Zoetra.h"
+#include "flic/Decode.h"
+#include "tests/support/VariantFixtures.h"
 
 namespace {
 
@@ -184,6 +186,32 @@ class PluginTest : public QObject {
     QImage image;
     QVERIFY(!reader.read(&image));
     QCOMPARE(reader.imageCount(), 0);
+  }
+
+  // A hi-colour file's frames are Format_RGB32 images of its true colours,
+  // each the picture the format library decodes, the ring frame's too.
+  void hiColourFramesAreRgb32() {
+    for (const testsupport::VariantFixture& fixture : testsupport::VariantFixtures()) {
+      if (!fixture.trueColour) continue;
+      zoetra::flic::FlicDecoder decoder(fixture.bytes.data(),
+                                        static_cast<std::int64_t>(fixture.bytes.size()));
+      zoetra::flic::RgbImage picture(decoder.Width(), decoder.Height());
+      const TempFile file(fixture.bytes, ".flc");
+      QImageReader reader(QString::fromStdString(file.path()));
+      QCOMPARE(reader.imageCount(), int{decoder.Frames()});
+      QImage image;
+      int frames = 0;
+      while (reader.read(&image)) {
+        decoder.DecodeFrame(picture.View());
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        QCOMPARE(image.size(), QSize(picture.width, picture.height));
+        for (int y = 0; y < picture.height; ++y)
+          for (int x = 0; x < picture.width; ++x)
+            QCOMPARE(image.pixel(x, y), 0xFF000000u | picture.at(x, y));
+        ++frames;
+      }
+      QCOMPARE(frames, int{decoder.Frames()});
+    }
   }
 
   void movieLoopsInALabel() {

@@ -87,6 +87,16 @@ FrameDigest TFrameDigester::Take(const flic::Image& picture, const flic::Palette
   return {frame, indexMd5_, paletteMd5_};
 }
 
+FrameDigest TFrameDigester::Take(const flic::RgbImage& picture, const flic::FlicFrameInfo& info,
+                                 int frame) {
+  if (!taken_ || !info.lines.Empty()) {
+    const std::vector<std::uint8_t> rgb = picture.RgbBytes();
+    indexMd5_ = Md5Hex(rgb.data(), rgb.size());
+  }
+  taken_ = true;
+  return {frame, indexMd5_, "-"};
+}
+
 // Once the frames repeat (FlicRepeatWatch), each is the digest of the
 // frame a period before it, and nothing more is decoded: a file that
 // claims 65535 frames costs about two rounds of its records.
@@ -97,9 +107,48 @@ const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
   return decoder.Frame();
 }
 
+const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
+                                      flic::FlicDecoder& decoder, const flic::RgbPictureView& picture) {
+  if (!block.Mapped()) return decoder.DecodeFrame(picture);
+  if (!platform::GuardedRead([&] { decoder.DecodeFrame(picture); })) decoder.Cut(block.StillHeld());
+  return decoder.Frame();
+}
+
+namespace {
+
+// DigestLoop for a hi-colour file: its pictures are true colours.
+void DigestTrueColourLoop(flic::FlicDecoder& decoder,
+                          const std::function<bool(const FrameDigest&)>& each,
+                          const platform::TFileBlock* block,
+                          const std::function<void(const flic::FlicFrameInfo&)>& seen) {
+  flic::RgbImage picture(decoder.Width(), decoder.Height());
+  TFrameDigester digester;
+  flic::FlicRepeatWatch watch;
+  std::vector<FrameDigest> taken;
+  const int last = decoder.Frames() + 1;
+  for (int frame = 1; frame <= last; ++frame) {
+    if (watch.Repeats()) {
+      FrameDigest digest = taken[static_cast<std::size_t>(watch.Earlier(frame) - 1)];
+      digest.frame = frame;
+      if (!each(digest)) return;
+      continue;
+    }
+    const flic::FlicFrameInfo& info =
+        block ? DecodeFrom(*block, decoder, picture.View()) : decoder.DecodeFrame(picture.View());
+    if (seen) seen(info);
+    const FrameDigest digest = digester.Take(picture, info, frame);
+    watch.Saw(frame, info, picture);
+    taken.push_back(digest);
+    if (!each(digest)) return;
+  }
+}
+
+}  // namespace
+
 void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const FrameDigest&)>& each,
                 const platform::TFileBlock* block,
                 const std::function<void(const flic::FlicFrameInfo&)>& seen) {
+  if (decoder.TrueColour()) return DigestTrueColourLoop(decoder, each, block, seen);
   flic::Image picture(decoder.Width(), decoder.Height());
   TFrameDigester digester;
   flic::FlicRepeatWatch watch;
@@ -119,6 +168,32 @@ void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const Frame
     watch.Saw(frame, info, picture, decoder.GetPalette());
     taken.push_back(digest);
     if (!each(digest)) return;
+  }
+}
+
+void DigestRgbLoop(flic::FlicDecoder& decoder, const std::function<bool(const FrameDigest&)>& each,
+                   const platform::TFileBlock* block,
+                   const std::function<void(const flic::FlicFrameInfo&)>& seen) {
+  if (decoder.TrueColour()) return DigestTrueColourLoop(decoder, each, block, seen);
+  flic::Image picture(decoder.Width(), decoder.Height());
+  std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
+  std::string md5;
+  const int last = decoder.Frames() + 1;
+  for (int frame = 1; frame <= last; ++frame) {
+    const flic::FlicFrameInfo& info =
+        block ? DecodeFrom(*block, decoder, picture.View()) : decoder.DecodeFrame(picture.View());
+    if (seen) seen(info);
+    if (frame == 1 || !info.lines.Empty() || info.paletteChanged) {
+      const flic::Palette& colours = decoder.GetPalette();
+      for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const flic::Rgb& c = colours[picture.pixels[i]];
+        rgb[3 * i] = c.r;
+        rgb[3 * i + 1] = c.g;
+        rgb[3 * i + 2] = c.b;
+      }
+      md5 = Md5Hex(rgb.data(), rgb.size());
+    }
+    if (!each({frame, md5, "-"})) return;
   }
 }
 

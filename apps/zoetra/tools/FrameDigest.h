@@ -34,6 +34,9 @@ std::vector<std::uint8_t> PaletteBytes(const flic::Palette& colours);
 std::vector<std::uint8_t> IndexPlane(const TZoetra& player);
 std::vector<std::uint8_t> PaletteBytes(const TZoetra& player);
 
+// For a hi-colour file, indexMd5 is the md5 of the picture's pixels as
+// bytes R, G, B (width x height x 3, the top line first), and paletteMd5 is
+// "-": such a picture has no palette.
 struct FrameDigest {
   int frame = 0;  // 1 to frames + 1 (the ring frame shows frame 1 again)
   std::string indexMd5;
@@ -48,6 +51,7 @@ class TFrameDigester {
  public:
   FrameDigest Take(const flic::Image& picture, const flic::Palette& colours,
                    const flic::FlicFrameInfo& info, int frame);
+  FrameDigest Take(const flic::RgbImage& picture, const flic::FlicFrameInfo& info, int frame);
 
  private:
   bool taken_ = false;
@@ -60,6 +64,8 @@ class TFrameDigester {
 // there, and the decoder holds only what is left (the frame met damage).
 const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
                                       flic::FlicDecoder& decoder, const flic::PictureView& picture);
+const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
+                                      flic::FlicDecoder& decoder, const flic::RgbPictureView& picture);
 
 // One loop: frame 1, then frames 2 to frames + 1 (the ring frame), decoded
 // into a picture of the header's size and handed to each in order; stops
@@ -70,6 +76,13 @@ void DigestLoop(flic::FlicDecoder& decoder,
                 const std::function<bool(const FrameDigest&)>& each,
                 const platform::TFileBlock* block = nullptr,
                 const std::function<void(const flic::FlicFrameInfo&)>& seen = {});
+
+// The same loop with every picture digested as bytes R, G, B (an 8-bit
+// one looked up in its colours), the palette digest "-".
+void DigestRgbLoop(flic::FlicDecoder& decoder,
+                   const std::function<bool(const FrameDigest&)>& each,
+                   const platform::TFileBlock* block = nullptr,
+                   const std::function<void(const flic::FlicFrameInfo&)>& seen = {});
 
 // Reads the file and digests one loop. Throws std::runtime_error naming
 // the file and the cause when it is no FLIC file or its picture cannot be

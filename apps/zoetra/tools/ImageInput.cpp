@@ -55,7 +55,9 @@ InputKind SniffInput(const std::string& path, std::string* error) {
   if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) {
     return InputKind::Gif;
   }
-  if (got >= 6 && head[5] == 0xAF && (head[4] == 0x11 || head[4] == 0x12)) return InputKind::Flic;
+  if (got >= 6 && head[5] == 0xAF && (head[4] == 0x11 || head[4] == 0x12 || head[4] == 0x44)) {
+    return InputKind::Flic;
+  }
   *error = Quoted(path) + " is no PNG, GIF or FLIC file";
   return InputKind::Other;
 }

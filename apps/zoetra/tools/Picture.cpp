@@ -91,4 +91,12 @@ std::pair<int, int> IndexRange(const flic::Image& picture, const flic::LineRange
   return {least, most};
 }
 
+IndexedPicture CopyPicture(const flic::RgbImage& picture) {
+  IndexedPicture copy;
+  copy.width = picture.width;
+  copy.height = picture.height;
+  copy.rgb = picture.RgbBytes();
+  return copy;
+}
+
 }  // namespace zoetra::tools

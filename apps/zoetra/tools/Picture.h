@@ -15,11 +15,15 @@ namespace zoetra::tools {
 
 using Colours = std::array<std::uint8_t, 768>;  // R, G, B of colours 0 to 255
 
+//
+// A hi-colour file's frame is true colours instead: rgb holds width x height
+// pixels as bytes R, G, B, top line first, and indexes is empty.
 struct IndexedPicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> indexes;  // width bytes a line, no padding
   Colours colours{};
+  std::vector<std::uint8_t> rgb;
 
   const std::uint8_t* Row(int y) const {
     return indexes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -43,5 +47,6 @@ void CountIndexes(const flic::Image& picture, const flic::LineRange& lines, Inde
 // The lowest and highest index in those lines; {255, 0} for none. Much
 // quicker than counting.
 std::pair<int, int> IndexRange(const flic::Image& picture, const flic::LineRange& lines);
+IndexedPicture CopyPicture(const flic::RgbImage& picture);
 
 }  // namespace zoetra::tools

@@ -151,7 +151,11 @@ bool EncodePng(const IndexedPicture& picture, PngColours colours, std::vector<st
   source.width = picture.width;
   source.height = picture.height;
   source.context = &picture;
-  if (colours == PngColours::Paletted) {
+  const RgbRows rows{picture.width, picture.rgb.data()};
+  if (!picture.rgb.empty()) {  // true colours: RGB whatever was asked
+    source.row = RgbRow;
+    source.context = &rows;
+  } else if (colours == PngColours::Paletted) {
     source.colourType = PNG_COLOR_TYPE_PALETTE;
     source.palette = &picture.colours;
     source.row = IndexRow;

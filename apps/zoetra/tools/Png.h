@@ -20,7 +20,8 @@ enum class PngColours {
   Rgb,       // colour type 2: the indexes looked up in the colour table
 };
 
-// The bytes of a PNG file of the picture, appended to *out. False, with
+// The bytes of a PNG file of the picture, appended to *out; a true-colour
+// picture (a hi-colour file's) is always 24-bit RGB. False, with
 // *error saying why, when libpng fails or the picture has no pixels.
 bool EncodePng(const IndexedPicture& picture, PngColours colours, std::vector<std::uint8_t>* out,
                std::string* error);

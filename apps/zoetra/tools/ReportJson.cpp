@@ -31,6 +31,9 @@ json HeaderJson(const FlicReport& r) {
   };
   // No delay: play goes as fast as frames render, which is no rate.
   header["fps"] = r.playSpeedMs == 0 ? json(nullptr) : json(FramesPerSecond(r));
+  // Said where they are not the plain 8-bit file's.
+  if (FlicTrueColour(r.pixels)) header["pixels"] = PixelsName(r.pixels);
+  if (r.headerSize != FlicHeaderSize) header["headerSize"] = r.headerSize;
   return header;
 }
 
@@ -40,12 +43,31 @@ json FrameJson(const FlicReport& r, const FrameRecord& frame) {
     chunks.push_back(
         {{"offset", c.offset}, {"size", c.size}, {"type", c.type}, {"name", ChunkTypeName(c.type)}});
   }
-  return {{"number", frame.number},
-          {"ring", frame.number == r.frames + 1},
-          {"offset", frame.offset},
-          {"size", frame.size},
-          {"type", frame.type},
-          {"chunkCount", frame.chunkCount},
+  json record = {{"number", frame.number},
+                 {"ring", frame.number == r.frames + 1},
+                 {"offset", frame.offset},
+                 {"size", frame.size},
+                 {"type", frame.type},
+                 {"chunkCount", frame.chunkCount},
+                 {"chunks", std::move(chunks)}};
+  // What the frame's header asks for, where it asks.
+  if (frame.delay != 0) record["delayMs"] = frame.delay;
+  if (frame.width != 0 || frame.height != 0) {
+    record["width"] = frame.width;
+    record["height"] = frame.height;
+  }
+  return record;
+}
+
+json OtherJson(const OtherRecord& other) {
+  json chunks = json::array();
+  for (const ChunkRecord& c : other.chunks) {
+    chunks.push_back({{"offset", c.offset}, {"size", c.size}, {"type", c.type}});
+  }
+  return {{"offset", other.offset},
+          {"size", other.size},
+          {"type", other.type},
+          {"name", RecordTypeName(other.type)},
           {"chunks", std::move(chunks)}};
 }
 
@@ -59,12 +81,19 @@ std::string Dump(const json& document) {
 std::string ReportJson(const std::string& path, const flic::FlicReport& report) {
   json frames = json::array();
   for (const FrameRecord& frame : report.records) frames.push_back(FrameJson(report, frame));
-  const json document = {{"file", path},
-                         {"header", HeaderJson(report)},
-                         {"frames", std::move(frames)},
-                         {"damage", report.damage},
-                         {"notes", report.notes},
-                         {"damaged", report.Damaged()}};
+  json document = {{"file", path},
+                   {"header", HeaderJson(report)},
+                   {"frames", std::move(frames)},
+                   {"damage", report.damage},
+                   {"notes", report.notes},
+                   {"damaged", report.Damaged()}};
+  // The records that are no frames (a prefix, a segment table, ...), when
+  // the file has any.
+  if (!report.others.empty()) {
+    json others = json::array();
+    for (const OtherRecord& other : report.others) others.push_back(OtherJson(other));
+    document["records"] = std::move(others);
+  }
   return Dump(document);
 }
 
