@@ -160,7 +160,7 @@ void TZoetra::ApplyFrameChunks(const TFileHold* hold) {
   const bool trueColour = decoder.TrueColour();
   if (!decoder.AtFirstFrame()) {
     if (trueColour) [[unlikely]] {
-      if (!ReadFile([&] { decoder.DecodeFrame(Flic.RgbView); })) return;
+      if (!ReadFile([&] { Flic.Replay.DecodeFrame(decoder, Flic.RgbView); })) return;
     } else if (!ReadFile([&] { Flic.Replay.DecodeFrame(decoder, Flic.View); })) {
       return;
     }

@@ -305,8 +305,7 @@ class ZOETRA_API TZoetra : public platform::TCustomControl {
     platform::TFileBlock Buffer;
     std::optional<zoetra::flic::FlicDecoder> Decoder;
     // Puts frames back once they repeat, so that a file claiming far more
-    // frames than it holds plays and seeks at the cost of its records
-    // (8-bit pictures; a hi-colour file's frames are always decoded).
+    // frames than it holds plays and seeks at the cost of its records.
     zoetra::flic::FlicReplay Replay;
     // The surface the decoder draws into (SurfaceView, or RgbSurfaceView
     // for a hi-colour file), sized at Open.

@@ -15,6 +15,21 @@ const std::uint8_t* RowOf(const Image& image, std::int32_t y) {
   return image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
 }
 
+// A frame whose box is more than this many times its record's bytes is
+// decoded again rather than put back: such a record is mostly runs, drawn
+// at about the speed of a copy that reads the box besides writing it.
+constexpr std::size_t kDenser = 8;
+
+// The bytes of the frame's record, as far as the file holds them.
+std::size_t RecordBytes(const FlicDecoder& decoder, const FlicFrameInfo& info) {
+  const std::int64_t left = decoder.FileSize() - info.offset;
+  if (info.offset < 0 || left < 4) return 0;
+  const std::uint8_t* at = decoder.File() + info.offset;
+  const std::int64_t size = std::int64_t{at[0]} | std::int64_t{at[1]} << 8 |
+                            std::int64_t{at[2]} << 16 | std::int64_t{at[3]} << 24;
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, left));
+}
+
 bool SameView(const PictureView& a, const PictureView& b) {
   return a.pixels == b.pixels && a.stride == b.stride && a.width == b.width &&
          a.height == b.height;
@@ -60,6 +75,18 @@ void FlicReplay::Switch(State state) {
 }
 
 const FlicFrameInfo& FlicReplay::DecodeFrame(FlicDecoder& decoder, const PictureView& picture) {
+  return Decode(decoder, picture, picture);
+}
+
+const FlicFrameInfo& FlicReplay::DecodeFrame(FlicDecoder& decoder, const RgbPictureView& picture) {
+  const PictureView bytes{reinterpret_cast<std::uint8_t*>(picture.pixels),
+                          picture.stride * std::ptrdiff_t{4}, picture.width * 4, picture.height};
+  return Decode(decoder, picture, bytes);
+}
+
+template <class View>
+const FlicFrameInfo& FlicReplay::Decode(FlicDecoder& decoder, const View& drawn,
+                                        const PictureView& picture) {
   if (!SameView(picture, view_)) {
     Forget();
     view_ = picture;
@@ -89,10 +116,12 @@ const FlicFrameInfo& FlicReplay::DecodeFrame(FlicDecoder& decoder, const Picture
   ++frame_;
 
   if (state_ == State::Replaying) {
+    if (kept_[static_cast<std::size_t>((frame_ - from_ - 1) % period_)].decode)
+      return decoder.DecodeFrame(drawn);
     PutBack(decoder, picture);
     return decoder.Frame();
   }
-  const FlicFrameInfo& info = decoder.DecodeFrame(picture);
+  const FlicFrameInfo& info = decoder.DecodeFrame(drawn);
   try {
     switch (state_) {
       case State::Watching:
@@ -164,9 +193,11 @@ void FlicReplay::Keep(const FlicDecoder& decoder, const PictureView& picture) {
       kept.left = std::min(kept.left, left);
       kept.right = std::max(kept.right, right);
     }
-    if (kept.bottom >= kept.top) {
-      const std::size_t boxWidth = static_cast<std::size_t>(kept.right - kept.left + 1);
-      const std::size_t bytes = boxWidth * static_cast<std::size_t>(kept.bottom - kept.top + 1);
+    const std::size_t boxWidth = static_cast<std::size_t>(kept.right - kept.left + 1);
+    const std::size_t bytes =
+        kept.bottom >= kept.top ? boxWidth * static_cast<std::size_t>(kept.bottom - kept.top + 1) : 0;
+    kept.decode = bytes > kDenser * RecordBytes(decoder, info);
+    if (bytes > 0 && !kept.decode) {
       if (pixels_.size() + bytes > budget_) {
         Switch(State::Off);
         return;

@@ -40,6 +40,9 @@ class ZOETRA_FLIC_API FlicReplay {
 
   // The next frame into picture, as decoder.DecodeFrame(picture) makes it.
   const FlicFrameInfo& DecodeFrame(FlicDecoder& decoder, const PictureView& picture);
+  // The same for a hi-colour file's picture, watched and kept as its bytes
+  // (four a pixel: the largest picture is counted so).
+  const FlicFrameInfo& DecodeFrame(FlicDecoder& decoder, const RgbPictureView& picture);
 
   // A caller that moves on by `frames` frames without showing them: passes
   // the whole rounds among them that leave everything as it was, keeping
@@ -62,14 +65,21 @@ class ZOETRA_FLIC_API FlicReplay {
 
   // One frame of the round: its box (rows top to bottom, columns left to
   // right; empty when it changed no pixel), its pixels at pixels_[at], its
-  // colours at colours_[colours], and the walk after it.
+  // colours at colours_[colours], and the walk after it; or, for a frame
+  // whose record draws a box many times its size (runs over a large area),
+  // decode: it is decoded again, which costs less than copying the box.
   struct Kept {
     std::int32_t top = 0, bottom = -1, left = 0, right = -1;
     std::size_t at = 0;
     std::size_t colours = 0;
+    bool decode = false;
     FlicDecoder::Place place;
   };
 
+  // drawn is the view the decoder draws into, bytes the same memory as
+  // lines of bytes.
+  template <class View>
+  const FlicFrameInfo& Decode(FlicDecoder& decoder, const View& drawn, const PictureView& bytes);
   void Watch(const FlicFrameInfo& info, const PictureView& picture, const Palette& colours);
   void Keep(const FlicDecoder& decoder, const PictureView& picture);
   void PutBack(FlicDecoder& decoder, const PictureView& picture) const;

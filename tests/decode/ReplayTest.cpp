@@ -14,6 +14,7 @@
 #include "flic/Format.h"
 #include "flic/Replay.h"
 #include "tests/decode/DecodeSupport.h"
+#include "tests/support/VariantFixtures.h"
 
 namespace decodetest {
 namespace {
@@ -24,6 +25,7 @@ using zoetra::flic::FlicFrameInfo;
 using zoetra::flic::FlicFramesHeld;
 using zoetra::flic::FlicReplay;
 using zoetra::flic::PalettePacket;
+using zoetra::flic::RgbImage;
 
 // One decode of a file: plain, or through a replay.
 struct Decoding {
@@ -138,6 +140,38 @@ TEST(Replay, PutsBackEveryFrameAsADecodeMakesIt) {
     ExpectReplayMatches(plain, replayed, c.frames);
     EXPECT_TRUE(replayed.replay.Replaying()) << "the frames repeat, so they are put back";
   }
+}
+
+// Hi-colour pictures are watched and put back as their bytes: each
+// fixture of true colours, claiming far more frames than it holds, against
+// a decoder that decodes every frame.
+TEST(Replay, PutsBackHiColourFramesAsADecodeMakesThem) {
+  int files = 0;
+  for (const testsupport::VariantFixture& fixture : testsupport::VariantFixtures()) {
+    if (!fixture.trueColour) continue;
+    SCOPED_TRACE(fixture.name);
+    Bytes file = fixture.bytes;
+    Poke16(file, 6, 300);
+    HeldFile plain(file), replayed(file);
+    RgbImage plainPicture(plain.decoder.Width(), plain.decoder.Height());
+    RgbImage replayedPicture = plainPicture;
+    FlicReplay replay;
+    for (int frame = 1; frame <= 300 && !::testing::Test::HasFailure(); ++frame) {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      const FlicFrameInfo& a = plain.decoder.DecodeFrame(plainPicture.View());
+      const FlicFrameInfo& b = frame == 1
+                                   ? replayed.decoder.DecodeFrame(replayedPicture.View())
+                                   : replay.DecodeFrame(replayed.decoder, replayedPicture.View());
+      EXPECT_EQ(a.offset, b.offset);
+      EXPECT_EQ(a.lines, b.lines);
+      EXPECT_EQ(a.wraps, b.wraps);
+      EXPECT_EQ(a.issue, b.issue);
+      EXPECT_TRUE(plainPicture == replayedPicture);
+    }
+    EXPECT_TRUE(replay.Replaying()) << "the frames repeat, so they are put back";
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST(Replay, SamplesPutBackAsDecoded) {

@@ -58,6 +58,22 @@ Bytes Storm(int width, int height, int records, int rows, int frames) {
   return w.Build();
 }
 
+// The same for a hi-colour file of 24-bit pixels: DTA_BRUN, then DTA_LC.
+Bytes TrueColourClaiming(int width, int height, int records, int frames) {
+  FlicWriter w(width, height);
+  w.Magic(0xAF12).Depth(24);
+  for (int k = 0; k < records; ++k) {
+    zoetra::flic::RgbImage image(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.at(x, y) = static_cast<std::uint32_t>((x * 7 + y * 13 + k * 101) * 2654435761u) & 0xFFFFFF;
+    w.AddTrueColourFrame(image, zoetra::flic::FlicPixels::Bgr24);
+  }
+  w.AddRingFrame();
+  w.Frames(static_cast<std::uint16_t>(frames));
+  return w.Build();
+}
+
 }  // namespace
 
 std::vector<ClaimsFile> ClaimsCorpus() {
@@ -70,6 +86,7 @@ std::vector<ClaimsFile> ClaimsCorpus() {
   corpus.push_back({"storm-2048x2048", Storm(2048, 2048, 40, 3, 40)});
   corpus.push_back({"storm-2048x2048-claiming-65535", Storm(2048, 2048, 40, 3, 65535)});
   corpus.push_back({"storm-4000x1000-claiming-65535", Storm(4000, 1000, 100, 2, 65535)});
+  corpus.push_back({"hicolour-claiming-65535", TrueColourClaiming(320, 200, 5, 65535)});
   // Mutations of the small ones, header included.
   std::mt19937 random(19);
   for (int m = 0; m < 12; ++m) {
