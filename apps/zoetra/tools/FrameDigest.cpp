@@ -100,56 +100,39 @@ FrameDigest TFrameDigester::Take(const flic::RgbImage& picture, const flic::Flic
 // Once the frames repeat (FlicRepeatWatch), each is the digest of the
 // frame a period before it, and nothing more is decoded: a file that
 // claims 65535 frames costs about two rounds of its records.
-const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
-                                      flic::FlicDecoder& decoder, const flic::PictureView& picture) {
-  if (!block.Mapped()) return decoder.DecodeFrame(picture);
-  if (!platform::GuardedRead([&] { decoder.DecodeFrame(picture); })) decoder.Cut(block.StillHeld());
-  return decoder.Frame();
-}
-
-const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
-                                      flic::FlicDecoder& decoder, const flic::RgbPictureView& picture) {
-  if (!block.Mapped()) return decoder.DecodeFrame(picture);
-  if (!platform::GuardedRead([&] { decoder.DecodeFrame(picture); })) decoder.Cut(block.StillHeld());
-  return decoder.Frame();
-}
-
 namespace {
 
-// DigestLoop for a hi-colour file: its pictures are true colours.
-void DigestTrueColourLoop(flic::FlicDecoder& decoder,
-                          const std::function<bool(const FrameDigest&)>& each,
-                          const platform::TFileBlock* block,
-                          const std::function<void(const flic::FlicFrameInfo&)>& seen) {
-  flic::RgbImage picture(decoder.Width(), decoder.Height());
-  TFrameDigester digester;
-  flic::FlicRepeatWatch watch;
-  std::vector<FrameDigest> taken;
-  const int last = decoder.Frames() + 1;
-  for (int frame = 1; frame <= last; ++frame) {
-    if (watch.Repeats()) {
-      FrameDigest digest = taken[static_cast<std::size_t>(watch.Earlier(frame) - 1)];
-      digest.frame = frame;
-      if (!each(digest)) return;
-      continue;
-    }
-    const flic::FlicFrameInfo& info =
-        block ? DecodeFrom(*block, decoder, picture.View()) : decoder.DecodeFrame(picture.View());
-    if (seen) seen(info);
-    const FrameDigest digest = digester.Take(picture, info, frame);
-    watch.Saw(frame, info, picture);
-    taken.push_back(digest);
-    if (!each(digest)) return;
-  }
+template <class View>
+const flic::FlicFrameInfo& DecodeInto(const platform::TFileBlock& block,
+                                      flic::FlicDecoder& decoder, const View& picture) {
+  if (!block.Mapped()) return decoder.DecodeFrame(picture);
+  if (!platform::GuardedRead([&] { decoder.DecodeFrame(picture); })) decoder.Cut(block.StillHeld());
+  return decoder.Frame();
 }
 
 }  // namespace
 
-void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const FrameDigest&)>& each,
-                const platform::TFileBlock* block,
-                const std::function<void(const flic::FlicFrameInfo&)>& seen) {
-  if (decoder.TrueColour()) return DigestTrueColourLoop(decoder, each, block, seen);
-  flic::Image picture(decoder.Width(), decoder.Height());
+const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
+                                      flic::FlicDecoder& decoder, const flic::PictureView& picture) {
+  return DecodeInto(block, decoder, picture);
+}
+
+const flic::FlicFrameInfo& DecodeFrom(const platform::TFileBlock& block,
+                                      flic::FlicDecoder& decoder, const flic::RgbPictureView& picture) {
+  return DecodeInto(block, decoder, picture);
+}
+
+namespace {
+
+// Frames 1 to frames + 1 into picture, each digested by
+// take(digester, info, frame) and shown to the watch by
+// saw(watch, info, frame); once the frames repeat, each is given the
+// digest of the frame a period before it.
+template <class Picture, class Take, class Saw>
+void DigestFrames(flic::FlicDecoder& decoder, Picture& picture,
+                  const std::function<bool(const FrameDigest&)>& each,
+                  const platform::TFileBlock* block,
+                  const std::function<void(const flic::FlicFrameInfo&)>& seen, Take take, Saw saw) {
   TFrameDigester digester;
   flic::FlicRepeatWatch watch;
   std::vector<FrameDigest> taken;  // until the repeat is known
@@ -164,11 +147,44 @@ void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const Frame
     const flic::FlicFrameInfo& info =
         block ? DecodeFrom(*block, decoder, picture.View()) : decoder.DecodeFrame(picture.View());
     if (seen) seen(info);
-    const FrameDigest digest = digester.Take(picture, decoder.GetPalette(), info, frame);
-    watch.Saw(frame, info, picture, decoder.GetPalette());
+    const FrameDigest digest = take(digester, info, frame);
+    saw(watch, info, frame);
     taken.push_back(digest);
     if (!each(digest)) return;
   }
+}
+
+// DigestLoop for a hi-colour file: its pictures are true colours.
+void DigestTrueColourLoop(flic::FlicDecoder& decoder,
+                          const std::function<bool(const FrameDigest&)>& each,
+                          const platform::TFileBlock* block,
+                          const std::function<void(const flic::FlicFrameInfo&)>& seen) {
+  flic::RgbImage picture(decoder.Width(), decoder.Height());
+  DigestFrames(
+      decoder, picture, each, block, seen,
+      [&](TFrameDigester& digester, const flic::FlicFrameInfo& info, int frame) {
+        return digester.Take(picture, info, frame);
+      },
+      [&](flic::FlicRepeatWatch& watch, const flic::FlicFrameInfo& info, int frame) {
+        watch.Saw(frame, info, picture);
+      });
+}
+
+}  // namespace
+
+void DigestLoop(flic::FlicDecoder& decoder, const std::function<bool(const FrameDigest&)>& each,
+                const platform::TFileBlock* block,
+                const std::function<void(const flic::FlicFrameInfo&)>& seen) {
+  if (decoder.TrueColour()) return DigestTrueColourLoop(decoder, each, block, seen);
+  flic::Image picture(decoder.Width(), decoder.Height());
+  DigestFrames(
+      decoder, picture, each, block, seen,
+      [&](TFrameDigester& digester, const flic::FlicFrameInfo& info, int frame) {
+        return digester.Take(picture, decoder.GetPalette(), info, frame);
+      },
+      [&](flic::FlicRepeatWatch& watch, const flic::FlicFrameInfo& info, int frame) {
+        watch.Saw(frame, info, picture, decoder.GetPalette());
+      });
 }
 
 void DigestRgbLoop(flic::FlicDecoder& decoder, const std::function<bool(const FrameDigest&)>& each,
