@@ -7,9 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "flic/Draw.h"
-#include "flic/Grammar.h"
-#include "flic/Reader.h"
+#include "flic/ChunkParts.h"
 
 namespace zoetra::flic {
 namespace {
@@ -20,25 +18,6 @@ std::int32_t ClampOffset(std::int64_t offset) {
   return static_cast<std::int32_t>(
       std::clamp<std::int64_t>(offset, std::numeric_limits<std::int32_t>::min(), kMaxOffset));
 }
-
-FlicIssue IssueOf(TGrammarEnd end) {
-  return end == TGrammarEnd::DataEnds ? FlicIssue::Damaged : FlicIssue::None;
-}
-
-// The part of the view that the header's picture covers.
-PictureView Clipped(const PictureView& view, FlicGeometry geometry) {
-  PictureView clipped = view;
-  clipped.width = std::min(view.width, geometry.width);
-  clipped.height = std::min(view.height, geometry.height);
-  return clipped;
-}
-
-// FLI_COPY's whole lines.
-struct TDrawLines : TDrawSink {
-  using TDrawSink::Line;
-  using TDrawSink::TDrawSink;
-  void Line(std::int32_t y, const std::uint8_t* bytes) { Line(y).Literal(0, bytes, Width()); }
-};
 
 // The delta sinks: lines of many packets go through the line buffer; a
 // few packets cost less drawn one by one, where the branches on them are
@@ -103,13 +82,6 @@ struct TStoreColours {
     }
   }
 };
-
-// What the chunk read, from where its reader stopped.
-void Tell(FlicChunkRead* read, const std::uint8_t* data, const TBufferReader& in, bool clipped) {
-  if (read == nullptr) return;
-  read->used = in.Position() - data;
-  read->clipped = clipped;
-}
 
 FlicIssue DecodePaletteChunk(const std::uint8_t* data, std::int64_t size, Palette& palette,
                              int shift, FlicChunkRead* read) {

@@ -6,43 +6,13 @@
 #include <limits>
 #include <vector>
 
+#include "flic/ChunkParts.h"
 #include "flic/Decode.h"
-#include "flic/Draw.h"
-#include "flic/Grammar.h"
-#include "flic/Reader.h"
 
 namespace zoetra::flic {
 namespace {
 
 constexpr std::int64_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
-
-FlicIssue IssueOf(TGrammarEnd end) {
-  return end == TGrammarEnd::DataEnds ? FlicIssue::Damaged : FlicIssue::None;
-}
-
-PictureView Clipped(const PictureView& view, FlicGeometry geometry) {
-  PictureView clipped = view;
-  clipped.width = std::min(view.width, geometry.width);
-  clipped.height = std::min(view.height, geometry.height);
-  return clipped;
-}
-
-void Tell(FlicChunkRead* read, const std::uint8_t* data, const TBufferReader& in, bool clipped) {
-  if (read == nullptr) return;
-  read->used = in.Position() - data;
-  read->clipped = clipped;
-}
-
-// FLI_COPY's whole lines.
-struct TDrawLines : TDrawSink {
-  using TDrawSink::Line;
-  using TDrawSink::TDrawSink;
-  void Line(std::int32_t y, const std::uint8_t* bytes) { Line(y).Literal(0, bytes, Width()); }
-};
-
-}  // namespace
-
-namespace {
 
 // FLI_SBSRSC's packets, at offsets into the picture taken as one line:
 // pixel at lies on line at / width. What would land past the last line is
