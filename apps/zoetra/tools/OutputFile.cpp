@@ -38,6 +38,22 @@ int RenameNoReplace(const char* from, const char* to) {
   return unlink(from);
 }
 
+// Puts all of data through put(bytes, n), a write(2) or pwrite(2) that
+// returns what it wrote, on through interruptions: 0, or the cause of the
+// failure (ENOSPC for a write that wrote nothing).
+template <class Put>
+int WriteAll(const void* data, std::size_t size, Put put) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t done = put(bytes, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return done < 0 ? errno : ENOSPC;
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return 0;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
@@ -71,43 +87,30 @@ bool OutputFile::Create(const std::string& path, std::string* error) {
 }
 
 bool OutputFile::Write(const void* data, std::size_t size, std::string* error) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t done = write(fd_, bytes, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      *error = Failed("write", done < 0 ? errno : ENOSPC);
-      Discard();
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
-    size_ += done;
-  }
-  return true;
+  const int failed = WriteAll(data, size, [&](const char* bytes, std::size_t n) {
+    const ssize_t done = write(fd_, bytes, n);
+    if (done > 0) size_ += done;
+    return done;
+  });
+  if (failed == 0) return true;
+  *error = Failed("write", failed);
+  Discard();
+  return false;
 }
 
 bool OutputFile::WriteAt(std::int64_t offset, const void* data, std::size_t size,
                          std::string* error) {
-  if (fd_ < 0 || offset < 0 || offset > size_ || static_cast<std::int64_t>(size) > size_ - offset) {
-    *error = Failed("write", EINVAL);
-    Discard();
-    return false;
-  }
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t done = pwrite(fd_, bytes, size, offset);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      *error = Failed("write", done < 0 ? errno : ENOSPC);
-      Discard();
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
-    offset += done;
-  }
-  return true;
+  const bool inside = fd_ >= 0 && offset >= 0 && offset <= size_ &&
+                      static_cast<std::int64_t>(size) <= size_ - offset;
+  const int failed = !inside ? EINVAL : WriteAll(data, size, [&](const char* bytes, std::size_t n) {
+    const ssize_t done = pwrite(fd_, bytes, n, offset);
+    if (done > 0) offset += done;
+    return done;
+  });
+  if (failed == 0) return true;
+  *error = Failed("write", failed);
+  Discard();
+  return false;
 }
 
 bool OutputFile::Commit(bool replace, std::string* error) {
