@@ -70,6 +70,7 @@ void FlicReplay::Switch(State state) {
   start_ = {};
   last_ = {};
   kept_ = {};
+  boxes_ = 0;
   pixels_ = {};
   colours_ = {};
 }
@@ -197,11 +198,14 @@ void FlicReplay::Keep(const FlicDecoder& decoder, const PictureView& picture) {
     const std::size_t bytes =
         kept.bottom >= kept.top ? boxWidth * static_cast<std::size_t>(kept.bottom - kept.top + 1) : 0;
     kept.decode = bytes > kDenser * RecordBytes(decoder, info);
+    // A frame decoded again keeps no pixels, but its box counts against
+    // the budget all the same: keeping a round costs about its boxes.
+    boxes_ += bytes;
+    if (boxes_ > budget_) {
+      Switch(State::Off);
+      return;
+    }
     if (bytes > 0 && !kept.decode) {
-      if (pixels_.size() + bytes > budget_) {
-        Switch(State::Off);
-        return;
-      }
       pixels_.resize(pixels_.size() + bytes);
       std::uint8_t* to = pixels_.data() + kept.at;
       for (std::int32_t y = kept.top; y <= kept.bottom; ++y, to += boxWidth)
@@ -213,7 +217,7 @@ void FlicReplay::Keep(const FlicDecoder& decoder, const PictureView& picture) {
     colours_.push_back(decoder.GetPalette());
   kept.colours = colours_.size() - 1;
   kept_.push_back(kept);
-  if (pixels_.size() + colours_.size() * sizeof(Palette) + kept_.size() * sizeof(Kept) > budget_) {
+  if (boxes_ + colours_.size() * sizeof(Palette) + kept_.size() * sizeof(Kept) > budget_) {
     Switch(State::Off);
     return;
   }

@@ -99,6 +99,7 @@ class ZOETRA_FLIC_API FlicReplay {
   Palette startColours_{};
   Image last_;             // while keeping: the picture before the frame kept
   std::vector<Kept> kept_;
+  std::size_t boxes_ = 0;  // the bytes of the boxes kept, decoded again or not
   std::vector<std::uint8_t> pixels_;
   std::vector<Palette> colours_;
 };
