@@ -1,12 +1,15 @@
 // The format library's C face for the WebAssembly module (web/flic.js wraps
-// it): one open file a handle, holding the file's bytes and one picture of
-// colour indexes, decoded frame after frame by FlicDecoder.
+// it): one open file a handle, holding the file's bytes and one picture,
+// decoded frame after frame by FlicDecoder: colour indexes for an 8-bit
+// file, 0x00RRGGBB pixels for a hi-colour one (depth 15, 16 or 24).
 //
 //   zf_open(bytes, size)    takes the bytes (from malloc) whatever it returns
 //   zf_error(h)             "" or why the file does not open, in info's words
 //   zf_decode(h)            the next frame; its FlicFrameInfo in zf_frame(h)
 //   zf_rewind(h)            back to before frame 1, the starting colours again
 //   zf_report(h)            zoetra info's lines, '\n' after each
+//   zf_true_colour(h)       1 for a hi-colour file: its picture is
+//                           zf_rgb_pixels(h), else zf_pixels(h)
 //   zf_close(h)
 //
 // Nothing here throws: the module is built without exceptions, and memory
@@ -30,7 +33,7 @@ using namespace zoetra::flic;
 // The largest picture the module takes: what a browser's canvas shows (the
 // common limits are 16384 a side and 2^28 pixels of area; the RGBA copy a
 // page draws from costs four bytes a pixel, so 2^26 pixels keeps it at
-// 256 MB).
+// 256 MB, and a hi-colour file's picture here as much again).
 constexpr std::int64_t kMaxSide = 16384;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 
@@ -80,8 +83,12 @@ struct Handle {
   std::uint8_t* file = nullptr;  // malloc'd by the caller, ours from zf_open on
   std::int32_t size = 0;
   FlicDecoder decoder;
-  std::uint8_t* pixels = nullptr;  // width x height, top line first
+  // The picture, width x height, top line first: colour indexes, or for a
+  // hi-colour file 0x00RRGGBB pixels (and no indexes).
+  std::uint8_t* pixels = nullptr;
   PictureView picture;
+  std::uint32_t* rgbPixels = nullptr;
+  RgbPictureView rgbPicture;
   std::string error;
   std::string report;
   std::string firstDamage;
@@ -89,6 +96,7 @@ struct Handle {
 
   Handle(std::uint8_t* bytes, std::int32_t n) : file(bytes), size(n), decoder(bytes, n) {}
   ~Handle() {
+    std::free(rgbPixels);
     std::free(pixels);
     std::free(file);
   }
@@ -114,13 +122,24 @@ void Open(Handle& h) {
     h.error = Words("a %lld x %lld picture is larger than a web page can show", width, height);
     return;
   }
-  h.pixels = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(width * height), 1));
+  const auto count = static_cast<std::size_t>(width * height);
+  const auto stride = static_cast<std::ptrdiff_t>(width);
+  const auto w = static_cast<std::int32_t>(width), ht = static_cast<std::int32_t>(height);
+  if (h.decoder.TrueColour()) {
+    h.rgbPixels = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+    if (h.rgbPixels == nullptr) {
+      h.error = Words("no memory for a %lld x %lld picture", width, height);
+      return;
+    }
+    h.rgbPicture = {h.rgbPixels, stride, w, ht};
+    return;
+  }
+  h.pixels = static_cast<std::uint8_t*>(std::calloc(count, 1));
   if (h.pixels == nullptr) {
     h.error = Words("no memory for a %lld x %lld picture", width, height);
     return;
   }
-  h.picture = {h.pixels, static_cast<std::ptrdiff_t>(width), static_cast<std::int32_t>(width),
-               static_cast<std::int32_t>(height)};
+  h.picture = {h.pixels, stride, w, ht};
   h.decoder.SetPalette(StartingPalette());
 }
 
@@ -156,7 +175,15 @@ ZF_EXPORT std::int32_t zf_frames_held(const Handle* h) {
                         CountFlicFrameRecords(h->file, h->size, h->decoder.FirstFrameOffset()));
 }
 
+ZF_EXPORT std::int32_t zf_true_colour(const Handle* h) { return h->decoder.TrueColour(); }
+// The header's depth word (15, 16 or 24 for a hi-colour file; FLI files
+// and many FLC files say 0 or 8).
+ZF_EXPORT std::int32_t zf_depth(const Handle* h) { return h->decoder.Header().depth; }
+
+// The picture: 0 for the kind the file does not have (and for a file that
+// did not open).
 ZF_EXPORT std::uint8_t* zf_pixels(const Handle* h) { return h->pixels; }
+ZF_EXPORT std::uint32_t* zf_rgb_pixels(const Handle* h) { return h->rgbPixels; }
 ZF_EXPORT const std::uint8_t* zf_palette(const Handle* h) {
   return &h->decoder.GetPalette()[0].r;
 }
@@ -165,8 +192,15 @@ ZF_EXPORT const FrameWords* zf_frame(const Handle* h) { return &h->frame; }
 // Decodes the next frame record; a handle whose file did not open draws
 // nothing.
 ZF_EXPORT void zf_decode(Handle* h) {
-  if (h->pixels == nullptr) return;
-  const FlicFrameInfo& info = h->decoder.DecodeFrame(h->picture);
+  const FlicFrameInfo* decoded;
+  if (h->pixels != nullptr) {
+    decoded = &h->decoder.DecodeFrame(h->picture);
+  } else if (h->rgbPixels != nullptr) {
+    decoded = &h->decoder.DecodeFrame(h->rgbPicture);
+  } else {
+    return;
+  }
+  const FlicFrameInfo& info = *decoded;
   h->frame = {static_cast<std::int32_t>(info.offset),
               info.lines.first,
               info.lines.last,
@@ -184,8 +218,13 @@ ZF_EXPORT void zf_decode_frames(Handle* h, std::int32_t count) {
 }
 
 ZF_EXPORT void zf_rewind(Handle* h) {
-  if (h->pixels == nullptr) return;
-  h->decoder.Rewind(h->picture);
-  h->decoder.SetPalette(StartingPalette());
+  if (h->pixels != nullptr) {
+    h->decoder.Rewind(h->picture);
+    h->decoder.SetPalette(StartingPalette());
+  } else if (h->rgbPixels != nullptr) {
+    h->decoder.Rewind(h->rgbPicture);
+  } else {
+    return;
+  }
   h->frame = {};
 }

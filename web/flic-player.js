@@ -1,5 +1,6 @@
 // <flic-player src="intro.flc" autoplay loop controls>: a FLIC animation in
-// a page, through the format library's WebAssembly module (flic.js).
+// a page, through the format library's WebAssembly module (flic.js): 8-bit
+// files and hi-colour ones (depths 15, 16 and 24) alike.
 //
 // The picture fills the element with its aspect kept, pixels left sharp.
 // Frames keep the file's own delay: each frame has a due time, the due times
@@ -307,6 +308,7 @@ export class FlicPlayer extends HTMLElement {
   }
 
   // Draws what changed (info: the frame's report; null: the whole picture).
+  // A hi-colour frame's colours never change, so it is its lines alone.
   #paint(info) {
     const whole = !info || info.paletteChanged;
     const lines = whole ? { first: 0, last: this.#file.height - 1 } : info.lines;

@@ -48,7 +48,11 @@ export class FlicFile {
   /** The frame delay play uses, in ms (FLI headers count 1/70 s). */
   readonly delay: number;
   readonly magic: number;
-  readonly layout: 'FLI' | 'FLC' | 'unknown';
+  readonly layout: 'FLI' | 'FLC' | 'FLH' | 'unknown';
+  /** A hi-colour file: its pictures are true colours (`rgbPixels()`), with no colour indexes or colours. */
+  readonly trueColour: boolean;
+  /** Bits a pixel: 15, 16 or 24 for a hi-colour file, else 8. */
+  readonly depth: 8 | 15 | 16 | 24;
   /** The lines `zoetra info` prints about the file. */
   readonly report: readonly string[];
   /** Its damage in words ("damage: " lines of the report, without that word); empty for a sound file. */
@@ -62,10 +66,12 @@ export class FlicFile {
   rewind(): void;
   /** Goes to a position: on from here when it lies ahead, else from the start; null when already there. */
   seek(position: number): FrameInfo | null;
-  /** The colour indexes (width bytes a line, top line first): a view valid until the next call. */
+  /** The colour indexes (width bytes a line, top line first): a view valid until the next call; throws FlicError for a hi-colour file. */
   indexes(): Uint8Array;
-  /** The 768 bytes R, G, B of the 256 colours: a view valid until the next call. */
+  /** The 768 bytes R, G, B of the 256 colours: a view valid until the next call; throws FlicError for a hi-colour file. */
   palette(): Uint8Array;
+  /** A hi-colour file's pixels, 0x00RRGGBB (width a line, top line first): a view valid until the next call; throws FlicError for an 8-bit file. */
+  rgbPixels(): Uint32Array;
   /** Writes lines of the picture (all by default) as RGBA, alpha 255, into an ImageData's data. */
   toRGBA(rgba: Uint8ClampedArray | Uint8Array, lines?: LineRange): void;
   /** Gives the file's bytes and picture back to the module. */

@@ -1,6 +1,7 @@
 // The FLIC format library in the browser: a file's header, its frames one
-// after another as colour indexes and colours or as RGBA, a seek, and the
-// report of `zoetra info`. Types in flic.d.ts.
+// after another as colour indexes and colours (or, for a hi-colour file,
+// 0x00RRGGBB pixels) or as RGBA, a seek, and the report of `zoetra info`.
+// Types in flic.d.ts.
 //
 //   const flic = await FlicFile.open(bytes);   // throws FlicError in info's words
 //   const image = new ImageData(flic.width, flic.height);
@@ -8,8 +9,8 @@
 //   flic.toRGBA(image.data);                   // the whole picture
 //   context.putImageData(image, 0, 0);
 //
-// The module holds the file's bytes and one picture of colour indexes per
-// open file; close() gives them back.
+// The module holds the file's bytes and one picture per open file (a byte
+// a pixel, or four for a hi-colour file); close() gives them back.
 import createModule from './zoetra-flic-wasm.js';
 
 let loading = null;
@@ -31,6 +32,8 @@ export const FlicIssue = Object.freeze({ None: 0, NotRendered: 1, UnknownInFirst
 
 const FLI_MAGIC = 0xaf11;
 const FLC_MAGIC = 0xaf12;
+const FLH_MAGIC = 0xaf44;
+const LAYOUTS = { [FLI_MAGIC]: 'FLI', [FLC_MAGIC]: 'FLC', [FLH_MAGIC]: 'FLH' };
 const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
 function cString(module, pointer) {
@@ -80,7 +83,11 @@ export class FlicFile {
     this.framesHeld = m._zf_frames_held(handle);
     this.delay = m._zf_delay(handle);
     this.magic = m._zf_magic(handle);
-    this.layout = this.magic === FLI_MAGIC ? 'FLI' : this.magic === FLC_MAGIC ? 'FLC' : 'unknown';
+    this.layout = LAYOUTS[this.magic] ?? 'unknown';
+    // A hi-colour file's pictures are true colours (rgbPixels()), not
+    // colour indexes; depth is then its bits a pixel, else 8.
+    this.trueColour = m._zf_true_colour(handle) !== 0;
+    this.depth = this.trueColour ? m._zf_depth(handle) : 8;
     this.report = cString(m, m._zf_report(handle)).split('\n').slice(0, -1);
     this.damage = this.report.filter((line) => line.startsWith('damage: ')).map((line) => line.slice(8));
   }
@@ -141,13 +148,27 @@ export class FlicFile {
 
   // The picture's colour indexes, width bytes a line, the top line first; a
   // view into the module's memory, good until the next call on the module.
+  // A hi-colour file has none (rgbPixels()).
   indexes() {
-    return new Uint8Array(this.#module.HEAPU8.buffer, this.#module._zf_pixels(this.#live()), this.width * this.height);
+    const handle = this.#live();
+    if (this.trueColour) throw new FlicError(`a ${this.depth}-bit file has no colour indexes (rgbPixels())`);
+    return new Uint8Array(this.#module.HEAPU8.buffer, this.#module._zf_pixels(handle), this.width * this.height);
   }
 
-  // The 256 colours, 768 bytes R, G, B; a view as above.
+  // The 256 colours, 768 bytes R, G, B; a view as above. A hi-colour file
+  // has none.
   palette() {
-    return new Uint8Array(this.#module.HEAPU8.buffer, this.#module._zf_palette(this.#live()), 768);
+    const handle = this.#live();
+    if (this.trueColour) throw new FlicError(`a ${this.depth}-bit file has no colour table (rgbPixels())`);
+    return new Uint8Array(this.#module.HEAPU8.buffer, this.#module._zf_palette(handle), 768);
+  }
+
+  // A hi-colour file's picture: width pixels a line, the top line first,
+  // each 0x00RRGGBB; a view as above. An 8-bit file has indexes() instead.
+  rgbPixels() {
+    const handle = this.#live();
+    if (!this.trueColour) throw new FlicError('an 8-bit file has colour indexes (indexes()), not RGB pixels');
+    return new Uint32Array(this.#module.HEAPU8.buffer, this.#module._zf_rgb_pixels(handle), this.width * this.height);
   }
 
   // Writes the picture as RGBA (alpha 255) into rgba, width x height x 4
@@ -157,6 +178,7 @@ export class FlicFile {
     const last = Math.min(this.height - 1, lines.last);
     if (rgba.length < this.width * this.height * 4) throw new RangeError('the RGBA buffer is smaller than the picture');
     if (first > last) return;
+    if (this.trueColour) return this.#rgbToRGBA(rgba, first, last);
     const indexes = this.indexes();
     const colours = this.#colourTable();
     const from = first * this.width;
@@ -172,6 +194,28 @@ export class FlicFile {
       rgba[4 * i] = palette[c];
       rgba[4 * i + 1] = palette[c + 1];
       rgba[4 * i + 2] = palette[c + 2];
+      rgba[4 * i + 3] = 255;
+    }
+  }
+
+  // 0x00RRGGBB pixels to bytes R, G, B, 255.
+  #rgbToRGBA(rgba, first, last) {
+    const pixels = this.rgbPixels();
+    const from = first * this.width;
+    const to = (last + 1) * this.width;
+    if (LITTLE_ENDIAN && rgba.byteOffset % 4 === 0) {
+      const words = new Uint32Array(rgba.buffer, rgba.byteOffset, this.width * this.height);
+      for (let i = from; i < to; ++i) {
+        const p = pixels[i];
+        words[i] = ((p >>> 16) & 0xff) | (p & 0xff00) | ((p & 0xff) << 16) | 0xff000000;
+      }
+      return;
+    }
+    for (let i = from; i < to; ++i) {
+      const p = pixels[i];
+      rgba[4 * i] = (p >>> 16) & 0xff;
+      rgba[4 * i + 1] = (p >>> 8) & 0xff;
+      rgba[4 * i + 2] = p & 0xff;
       rgba[4 * i + 3] = 255;
     }
   }

@@ -6,11 +6,18 @@
 //   nocolour.flc   3 frames and no colour chunk: shown in the colours a
 //                  new control starts from
 //   truncated.flc  steps.flc cut inside frame 5: plays as far as it goes
+//   histeps.flc    a hi-colour file (depth 24) of steps.flc's size: a bar
+//                  moving over lines 2 to 13 (the only lines its deltas
+//                  change), a gradient behind it, a ring frame
+//   hitruncated.flc  histeps.flc cut inside frame 5
+// and the hi-colour files of tests/support/VariantFixtures.h (depths 15,
+// 16 and 24 in the FLC and FLH layouts, every chunk such a file holds).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "flic/Writer.h"
+#include "tests/support/VariantFixtures.h"
 
 using namespace zoetra::flic;
 
@@ -52,6 +59,28 @@ FlicWriter Steps(bool fli) {
   return writer;
 }
 
+// Frame k of histeps.flc: a gradient, and a bar in columns 2k and 2k+1 of
+// lines 2 to 13 whose colour changes with k.
+RgbImage HiStepPicture(int k) {
+  RgbImage image(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      image.at(x, y) = XrgbOf(static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 15), 90);
+  for (int y = 2; y < kHeight - 2; ++y) {
+    image.at(2 * k, y) = XrgbOf(250, static_cast<std::uint8_t>(200 - 20 * k), 7);
+    image.at(2 * k + 1, y) = XrgbOf(1, 2, static_cast<std::uint8_t>(255 - k));
+  }
+  return image;
+}
+
+FlicWriter HiSteps() {
+  FlicWriter writer(kWidth, kHeight);
+  writer.Depth(24).Speed(40);
+  for (int k = 0; k < kFrames; ++k) writer.AddTrueColourFrame(HiStepPicture(k), FlicPixels::Bgr24);
+  writer.AddRingFrame();
+  return writer;
+}
+
 bool Write(const std::string& path, const Bytes& bytes) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return false;
@@ -80,8 +109,15 @@ int main(int argc, char** argv) {
 
   const Bytes truncated(steps.begin(), steps.begin() + stepsWriter.FrameOffset(4) + 20);
 
-  const bool ok = Write(dir + "/steps.flc", steps) && Write(dir + "/steps.fli", Steps(true).Build()) &&
-                  Write(dir + "/nocolour.flc", noColour.Build()) && Write(dir + "/truncated.flc", truncated);
+  const FlicWriter hiStepsWriter = HiSteps();
+  const Bytes hiSteps = hiStepsWriter.Build();
+  const Bytes hiTruncated(hiSteps.begin(), hiSteps.begin() + hiStepsWriter.FrameOffset(4) + 20);
+
+  bool ok = Write(dir + "/steps.flc", steps) && Write(dir + "/steps.fli", Steps(true).Build()) &&
+            Write(dir + "/nocolour.flc", noColour.Build()) && Write(dir + "/truncated.flc", truncated) &&
+            Write(dir + "/histeps.flc", hiSteps) && Write(dir + "/hitruncated.flc", hiTruncated);
+  for (const testsupport::VariantFixture& f : testsupport::VariantFixtures())
+    if (f.trueColour) ok = ok && Write(dir + "/" + f.name, f.bytes);
   if (!ok) return std::fprintf(stderr, "web_fixtures: cannot write to %s\n", dir.c_str()), 1;
   return 0;
 }

@@ -67,8 +67,11 @@ test('every damaged sample ends with damage or error, and the page lives on', as
   }
 });
 
-test('a truncated file plays with the words of its first damage', async () => {
-  const ending = await openDamaged('/fixtures/truncated.flc');
-  assert.equal(ending.type, 'damage');
-  assert.equal(ending.detail.message, '/fixtures/truncated.flc: frame 5: chunk 1 header lies outside the file');
-});
+// An 8-bit file and a hi-colour one, each cut inside frame 5.
+for (const name of ['truncated.flc', 'hitruncated.flc']) {
+  test(`a truncated file plays with the words of its first damage: ${name}`, async () => {
+    const ending = await openDamaged(`/fixtures/${name}`);
+    assert.equal(ending.type, 'damage');
+    assert.equal(ending.detail.message, `/fixtures/${name}: frame 5: chunk 1 header lies outside the file`);
+  });
+}
