@@ -54,7 +54,10 @@ for (const file of files) {
       const result = await page.evaluate(() => window.benchResult);
       if (result.error) throw new Error(`${file}: ${result.error}`);
       results.push(result);
-      const native = execFileSync(paths.zoetra, ['bench', file, '--loops', String(result.decode.loops)], { encoding: 'utf8' });
+      // The same loops, up to the most `zoetra bench` runs: the figures
+      // compared are frames a second.
+      const loops = Math.min(result.decode.loops, 1_000_000);
+      const native = execFileSync(paths.zoetra, ['bench', file, '--loops', String(loops)], { encoding: 'utf8' });
       natives.push(Number(/fps ([0-9.]+)/.exec(native)[1]));
     }
     const pick = (key) => ({ frames: results[0][key].frames, fps: median(results.map((r) => r[key].fps)) });

@@ -30,6 +30,24 @@ std::size_t RecordBytes(const FlicDecoder& decoder, const FlicFrameInfo& info) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, left));
 }
 
+// Runs work, which keeps copies; false when their memory could not be
+// had. Built without exceptions (the WebAssembly module), a failed
+// allocation ends the program instead: a caller there makes sure of the
+// memory first.
+template <class Work>
+bool WithMemory(Work&& work) {
+#if defined(__cpp_exceptions)
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+#else
+  work();
+#endif
+  return true;
+}
+
 bool SameView(const PictureView& a, const PictureView& b) {
   return a.pixels == b.pixels && a.stride == b.stride && a.width == b.width &&
          a.height == b.height;
@@ -108,9 +126,9 @@ const FlicFrameInfo& FlicReplay::Decode(FlicDecoder& decoder, const View& drawn,
   } else if (frame_ == 0) {
     // The caller decoded frame 1: the picture holds it.
     frame_ = 1;
-    try {
-      if (state_ == State::Watching) Watch(FlicFrameInfo{}, picture, decoder.GetPalette());
-    } catch (const std::bad_alloc&) {
+    if (state_ == State::Watching && !WithMemory([&] {
+          Watch(FlicFrameInfo{}, picture, decoder.GetPalette());
+        })) {
       Switch(State::Off);
     }
   }
@@ -123,7 +141,7 @@ const FlicFrameInfo& FlicReplay::Decode(FlicDecoder& decoder, const View& drawn,
     return decoder.Frame();
   }
   const FlicFrameInfo& info = decoder.DecodeFrame(drawn);
-  try {
+  const bool kept = WithMemory([&] {
     switch (state_) {
       case State::Watching:
         Watch(info, picture, decoder.GetPalette());
@@ -141,9 +159,8 @@ const FlicFrameInfo& FlicReplay::Decode(FlicDecoder& decoder, const View& drawn,
       case State::Off:
         break;
     }
-  } catch (const std::bad_alloc&) {
-    Switch(State::Off);  // what would be kept does not fit: decode on
-  }
+  });
+  if (!kept) Switch(State::Off);  // what would be kept does not fit: decode on
   return info;
 }
 

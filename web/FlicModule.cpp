@@ -12,8 +12,15 @@
 //                           zf_rgb_pixels(h), else zf_pixels(h)
 //   zf_close(h)
 //
+// Frames are decoded through FlicReplay, as the control decodes them: once
+// they repeat, a frame is put back from what one round kept, and a seek
+// passes whole rounds.
+//
 // Nothing here throws: the module is built without exceptions, and memory
-// that cannot be had is a refusal in words (zf_error), never an abort.
+// that cannot be had is a refusal in words (zf_error), never an abort. The
+// replay's copies are had only where the memory for all of them was had
+// once at open (a WebAssembly memory never shrinks, so it is there later);
+// else frames are decoded every time.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +30,7 @@
 
 #include "flic/Check.h"
 #include "flic/Decode.h"
+#include "flic/Replay.h"
 
 #define ZF_EXPORT extern "C" __attribute__((used, visibility("default")))
 
@@ -93,6 +101,8 @@ struct Handle {
   std::string report;
   std::string firstDamage;
   FrameWords frame{};
+  FlicReplay replay;
+  bool replays = false;
 
   Handle(std::uint8_t* bytes, std::int32_t n) : file(bytes), size(n), decoder(bytes, n) {}
   ~Handle() {
@@ -106,6 +116,16 @@ std::string Words(const char* format, long long a, long long b) {
   char line[160];
   std::snprintf(line, sizeof line, format, a, b);
   return line;
+}
+
+// Whether the replay's copies of a picture of that many bytes (two, and a
+// round's boxes) can be had: the replay watches no larger picture, and the
+// memory is asked for once, whole, and given back.
+bool ReplayFits(std::size_t pictureBytes) {
+  if (pictureBytes > FlicReplay::kLargestPicture) return false;
+  void* probe = std::malloc(2 * pictureBytes + FlicReplay::kDefaultBudget + (std::size_t{1} << 20));
+  std::free(probe);
+  return probe != nullptr;
 }
 
 // The report of info, and the picture when the file opens.
@@ -132,6 +152,7 @@ void Open(Handle& h) {
       return;
     }
     h.rgbPicture = {h.rgbPixels, stride, w, ht};
+    h.replays = ReplayFits(count * sizeof(std::uint32_t));
     return;
   }
   h.pixels = static_cast<std::uint8_t*>(std::calloc(count, 1));
@@ -140,6 +161,7 @@ void Open(Handle& h) {
     return;
   }
   h.picture = {h.pixels, stride, w, ht};
+  h.replays = ReplayFits(count);
   h.decoder.SetPalette(StartingPalette());
 }
 
@@ -194,9 +216,11 @@ ZF_EXPORT const FrameWords* zf_frame(const Handle* h) { return &h->frame; }
 ZF_EXPORT void zf_decode(Handle* h) {
   const FlicFrameInfo* decoded;
   if (h->pixels != nullptr) {
-    decoded = &h->decoder.DecodeFrame(h->picture);
+    decoded = h->replays ? &h->replay.DecodeFrame(h->decoder, h->picture)
+                         : &h->decoder.DecodeFrame(h->picture);
   } else if (h->rgbPixels != nullptr) {
-    decoded = &h->decoder.DecodeFrame(h->rgbPicture);
+    decoded = h->replays ? &h->replay.DecodeFrame(h->decoder, h->rgbPicture)
+                         : &h->decoder.DecodeFrame(h->rgbPicture);
   } else {
     return;
   }
@@ -214,7 +238,11 @@ ZF_EXPORT void zf_decode(Handle* h) {
 // Decodes count frames, for a seek or a benchmark; zf_frame tells of the
 // last.
 ZF_EXPORT void zf_decode_frames(Handle* h, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) zf_decode(h);
+  for (std::int32_t i = 0; i < count; ++i) {
+    // Never all of them: a round is left to decode.
+    if (h->replays) i += static_cast<std::int32_t>(h->replay.PassRounds(count - i));
+    zf_decode(h);
+  }
 }
 
 ZF_EXPORT void zf_rewind(Handle* h) {
