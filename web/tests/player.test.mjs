@@ -53,26 +53,37 @@ const shown = (page) => page.evaluate(async () => ({ frame: player.currentFrame,
 const frameEvents = (page) => page.evaluate(() => player.log.filter((e) => e.type === 'frame').length);
 
 describe('flic.js', () => {
-  // Every frame's colour indexes and colours, as md5 sums.
-  async function moduleDigests(page, url) {
-    return page.evaluate(async (url) => {
+  // Every frame's colour indexes and colours, as md5 sums: frames 1 to the
+  // ring frame and `loops` loops more, decoded one by one; and at each of
+  // `seeks`, reached by a seek from the start.
+  async function moduleDigests(page, url, loops = 0, seeks = []) {
+    return page.evaluate(async ({ url, loops, seeks }) => {
       const { FlicFile } = await import('/flic.js');
       const bytes = await (await fetch(url)).arrayBuffer();
       const flic = await FlicFile.open(bytes);
-      const frames = [];
       const toText = (view) => btoa(String.fromCharCode(...view));
-      for (let n = 1; n <= flic.frames + 1; ++n) {
-        flic.decodeFrame();
+      const shown = () => {
         let indexes = '';
         const view = flic.indexes();
         for (let i = 0; i < view.length; i += 8192) indexes += String.fromCharCode(...view.subarray(i, i + 8192));
-        frames.push({ indexes: btoa(indexes), palette: toText(flic.palette()) });
+        return { indexes: btoa(indexes), palette: toText(flic.palette()) };
+      };
+      const frames = [];
+      for (let n = 1; n <= (loops + 1) * flic.frames + 1; ++n) {
+        flic.decodeFrame();
+        frames.push(shown());
       }
+      const sought = seeks.map((position) => {
+        flic.rewind();
+        flic.seek(position);
+        return shown();
+      });
       const facts = { width: flic.width, height: flic.height, frames: flic.frames, delay: flic.delay, layout: flic.layout };
       flic.close();
-      return { frames, facts };
-    }, url);
+      return { frames, sought, facts };
+    }, { url, loops, seeks });
   }
+  const digest = (f) => `${md5(Buffer.from(f.indexes, 'base64'))} ${md5(Buffer.from(f.palette, 'base64'))}`;
 
   function framemd5(file) {
     return execFileSync(paths.zoetra, ['framemd5', file], { encoding: 'utf8' })
@@ -92,8 +103,26 @@ describe('flic.js', () => {
       if (sample && !samplesOrSkip(t, 'real')) return;
       await withPage({}, async (page) => {
         const { frames } = await moduleDigests(page, url);
-        const got = frames.map((f) => `${md5(Buffer.from(f.indexes, 'base64'))} ${md5(Buffer.from(f.palette, 'base64'))}`);
-        assert.deepEqual(got, framemd5(file()));
+        assert.deepEqual(frames.map(digest), framemd5(file()));
+      });
+    });
+  }
+
+  // After the ring frame play goes on with frame 2: position p is frame
+  // (p - 2) % frames + 2. Once the frames repeat they are put back from
+  // what a round kept, and a seek far ahead passes whole rounds; each
+  // picture must still be the one a decode makes.
+  for (const { label, url, file, sample } of digestCases.filter((c) => c.label !== 'steps.fli')) {
+    test(`over eight loops, frame by frame and by seeks far ahead, each frame is framemd5's: ${label}`, async (t) => {
+      if (sample && !samplesOrSkip(t, 'real')) return;
+      const expected = framemd5(file());
+      const frames = expected.length - 1;
+      const at = (p) => expected[p <= frames + 1 ? p - 1 : ((p - 2) % frames) + 1];
+      const seeks = [3 * frames + 2, 7 * frames + 1, 40 * frames + 5];
+      await withPage({}, async (page) => {
+        const got = await moduleDigests(page, url, 7, seeks);
+        got.frames.forEach((f, i) => assert.equal(digest(f), at(i + 1), `position ${i + 1}`));
+        got.sought.forEach((f, i) => assert.equal(digest(f), at(seeks[i]), `seek to ${seeks[i]}`));
       });
     });
   }
