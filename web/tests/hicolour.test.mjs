@@ -5,20 +5,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { fixtureDir, harness, launch, paths, serveSite } from './support.mjs';
+import { fixtureDir, paths, siteForTests } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const openHarness = siteForTests();
 
 const md5 = (base64) => createHash('md5').update(Buffer.from(base64, 'base64')).digest('hex');
 
@@ -34,7 +25,7 @@ function framemd5Rgb(name) {
 }
 
 async function withPage(body) {
-  const { page, context, errors } = await harness(browser, server.url);
+  const { page, context, errors } = await openHarness();
   try {
     await body(page);
     assert.deepEqual(errors, [], 'no script error and no crash');

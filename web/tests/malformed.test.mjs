@@ -3,27 +3,18 @@
 // page lives on: no crash, no script error, and a damaged file steps and
 // seeks to its last frame.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { flicFiles, harness, launch, samplesOrSkip, serveSite } from './support.mjs';
+import { flicFiles, samplesOrSkip, siteForTests } from './support.mjs';
 
 const DEADLINE = 20_000; // per file and step
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const openHarness = siteForTests();
 
 // Opens url and waits for its damage or error; a damaged file then plays a
 // while, seeks to its last frame and steps on through the ring frame.
 async function openDamaged(url) {
-  const { page, context, errors } = await harness(browser, server.url);
+  const { page, context, errors } = await openHarness();
   try {
     await page.evaluate((url) => {
       const player = makePlayer({ attributes: { autoplay: '', loop: '' } });

@@ -6,27 +6,20 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { fixtureDir, harness, launch, paths, readPng, referenceFrames, samplesOrSkip, serveSite, sha256 } from './support.mjs';
+import { fixtureDir, paths, readPng, referenceFrames, samplesOrSkip, sha256, siteForTests } from './support.mjs';
 
-let server;
-let browser;
+const openHarness = siteForTests();
 let steps; // the digests of steps.flc's frames
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
+before(() => {
   steps = referenceFrames(join(fixtureDir(), 'steps.flc'));
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
 });
 
 const md5 = (bytes) => createHash('md5').update(bytes).digest('hex');
 
 async function withPage(options, body) {
-  const { page, context, errors } = await harness(browser, server.url, options);
+  const { page, context, errors } = await openHarness(options);
   try {
     await body(page);
     assert.deepEqual(errors, [], 'no script error and no crash');

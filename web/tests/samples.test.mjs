@@ -3,26 +3,17 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { fixtureDir, flicFiles, harness, launch, paths, referenceFrames, samplesOrSkip, serveSite } from './support.mjs';
+import { fixtureDir, flicFiles, paths, referenceFrames, samplesOrSkip, siteForTests } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const openHarness = siteForTests();
 
 // Plays url through one loop and its ring frame (at a speed that shows
 // several frames in some animation frames) and returns the frame events,
 // each with the canvas's digest as the event was handled.
 async function playOneLoop(url, speed, deadline) {
-  const { page, context, errors } = await harness(browser, server.url);
+  const { page, context, errors } = await openHarness();
   try {
     await page.evaluate(
       ({ url, speed }) => {
@@ -91,7 +82,7 @@ describe('every sample plays through <flic-player> in the colours of zoetra fram
 // The frame times of about 3 seconds of play at the file's speed, the first
 // frame (shown when the file opened) left out.
 async function frameTimes(url) {
-  const { page, context, errors } = await harness(browser, server.url);
+  const { page, context, errors } = await openHarness();
   try {
     await page.evaluate((url) => {
       const player = makePlayer({ attributes: { loop: '', autoplay: '' } });

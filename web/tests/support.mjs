@@ -8,6 +8,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { inflateSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
@@ -133,6 +134,22 @@ export async function harness(browser, base, options = {}) {
   await page.goto(`${base}/test/harness.html`);
   await page.waitForFunction(() => window.harnessReady === true);
   return { page, context, errors };
+}
+
+// The site and a browser for the tests of one file, had before them and
+// closed after them; the function returned opens a harness page on them.
+export function siteForTests() {
+  let server;
+  let browser;
+  before(async () => {
+    server = await serveSite();
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return (options) => harness(browser, server.url, options);
 }
 
 // A PNG's pixels as RGBA: 8-bit RGB or RGBA, not interlaced (what zoetra
