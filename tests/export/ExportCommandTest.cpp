@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -320,28 +321,48 @@ void ExpectFramesShown(const std::string& file, const std::string& gifPath,
   }
 }
 
-// Every sample, real and generated.
-TEST(ExportGif, EveryFrameIsShownExactlyOnTime) {
-  if (Samples().empty()) return testsupport::MissingSamples();
-  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+// Every sample, real and generated, each a test of its own, so that they
+// run side by side; one test, which says so, when the samples are absent.
+std::vector<std::string> GifSampleNames() {
   std::set<std::string> names;
-  for (const char* folder : {"real", "generated"}) {
-    for (const auto& entry : fs::directory_iterator(Samples() + "/" + folder)) {
-      names.insert(std::string(folder) + "/" + entry.path().filename().string());
+  if (!Samples().empty()) {
+    for (const char* folder : {"real", "generated"}) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(Samples() + "/" + folder, ec))
+        names.insert(std::string(folder) + "/" + entry.path().filename().string());
     }
   }
-  EXPECT_GE(names.size(), 8u);
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    apptest::TempDir dir;
-    const std::string file = Samples() + "/" + name;
-    const GifRun result = ExportGif(file, dir.path(), {}, false);
-    ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
-    EXPECT_EQ(FileNames(dir.path()), std::set<std::string>{"out.gif"});  // one file, no folder
-    ASSERT_TRUE(result.gif.ok) << result.gif.error;
-    EXPECT_EQ(result.gif.loops, 0);  // forever
-    ExpectFramesShown(file, result.path, result.gif);
-  }
+  if (names.empty()) return {""};
+  return {names.begin(), names.end()};
+}
+
+class ExportGifSample : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ExportGifSample, EveryFrameIsShownExactlyOnTime) {
+  if (GetParam().empty()) return testsupport::MissingSamples();
+  if (!zoetra::tools::GifAvailable()) GTEST_SKIP() << "built without giflib";
+  apptest::TempDir dir;
+  const std::string file = Samples() + "/" + GetParam();
+  const GifRun result = ExportGif(file, dir.path(), {}, false);
+  ASSERT_EQ(result.run.exitCode, 0) << result.run.err;
+  EXPECT_EQ(FileNames(dir.path()), std::set<std::string>{"out.gif"});  // one file, no folder
+  ASSERT_TRUE(result.gif.ok) << result.gif.error;
+  EXPECT_EQ(result.gif.loops, 0);  // forever
+  ExpectFramesShown(file, result.path, result.gif);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ExportGifSample, ::testing::ValuesIn(GifSampleNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param.empty() ? "none" : info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// The samples the tests above export: all of them, not a folder misread.
+TEST(ExportGif, EverySampleIsExported) {
+  if (Samples().empty()) return testsupport::MissingSamples();
+  EXPECT_GE(GifSampleNames().size(), 8u);
 }
 
 // A small animation: a palette, a rectangle that changes, a frame that
