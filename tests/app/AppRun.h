@@ -104,7 +104,14 @@ inline std::vector<char*> CArgv(std::vector<std::string>& argv) {
   return cargv;
 }
 
-// Starts `timeout 60 zoetra ARGS...` with its output on pipes. onOutput is
+// The deadline of a program a test runs: a minute, longer under the
+// sanitizers (ZOETRA_TEST_SLOWDOWN, set by the build).
+#ifndef ZOETRA_TEST_SLOWDOWN
+#define ZOETRA_TEST_SLOWDOWN 1
+#endif
+constexpr int kRunSeconds = 60 * ZOETRA_TEST_SLOWDOWN;
+
+// Starts `timeout kRunSeconds zoetra ARGS...` with its output on pipes. onOutput is
 // called with the standard output so far whenever more of it arrives, and
 // with the child's pid, so a test can signal it; it returns nothing.
 inline RunResult RunZoetra(const std::vector<std::string>& args,
@@ -124,7 +131,7 @@ inline RunResult RunZoetra(const std::vector<std::string>& args,
     close(outPipe[1]);
     return result;
   }
-  std::vector<std::string> argv = ZoetraArgv(args, {"timeout", "60"});
+  std::vector<std::string> argv = ZoetraArgv(args, {"timeout", std::to_string(kRunSeconds)});
   std::vector<char*> cargv = CArgv(argv);
 
   const pid_t pid = fork();
