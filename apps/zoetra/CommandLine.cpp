@@ -1,5 +1,5 @@
 // The commands' command lines, read by CLI11 from each command's definition
-// (CommandSpec): its options and their one-letter forms, the number of its
+// (CommandDef): its options and their one-letter forms, the number of its
 // other arguments, and the help made from the same definitions. Whatever
 // is wrong is said in one line, exit status 2.
 //
@@ -25,12 +25,12 @@ constexpr const char* kUsualExitStatus =
     "missing or extra arguments, a bad value, frames the file does not have.\n"
     "Each is said in one line on standard error.";
 
-std::string SeeHelp(const CommandSpec& cmd) {
+std::string SeeHelp(const CommandDef& cmd) {
   return std::string(" (see zoetra ") + cmd.name + " --help)";
 }
 
-const OptionSpec* FindOption(const CommandSpec& cmd, const std::string& name) {
-  for (const OptionSpec& option : cmd.options) {
+const OptionDef* FindOption(const CommandDef& cmd, const std::string& name) {
+  for (const OptionDef& option : cmd.options) {
     if (name == option.name) return &option;
   }
   return nullptr;
@@ -41,7 +41,7 @@ const OptionSpec* FindOption(const CommandSpec& cmd, const std::string& name) {
 // help, and the exit status.
 class HelpFormatter : public CLI::Formatter {
  public:
-  explicit HelpFormatter(const CommandSpec& cmd) : cmd_(cmd) {}
+  explicit HelpFormatter(const CommandDef& cmd) : cmd_(cmd) {}
 
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
     std::vector<const CLI::Option*> shown;
@@ -81,37 +81,37 @@ class HelpFormatter : public CLI::Formatter {
   }
 
  private:
-  const CommandSpec& cmd_;
+  const CommandDef& cmd_;
 };
 
 // One command's parser; the values land in `positional` and the options.
 struct Parser {
-  explicit Parser(const CommandSpec& cmd) : app(cmd.help, std::string("zoetra ") + cmd.name) {
+  explicit Parser(const CommandDef& cmd) : app(cmd.help, std::string("zoetra ") + cmd.name) {
     app.formatter(std::make_shared<HelpFormatter>(cmd));
     app.set_help_flag("-h,--help", "this help");
     app.set_version_flag("--version", std::string("zoetra ") + Version(), "the program's version");
     // Options it does not know are left to us to name (app.remaining()).
     app.allow_extras();
     app.add_option("arguments", positional)->expected(0, INT_MAX);
-    for (const OptionSpec& spec : cmd.options) {
-      std::string names = std::string("--") + spec.name;
-      if (spec.letter != 0) names = std::string("-") + spec.letter + "," + names;
+    for (const OptionDef& def : cmd.options) {
+      std::string names = std::string("--") + def.name;
+      if (def.letter != 0) names = std::string("-") + def.letter + "," + names;
       CLI::Option* option = nullptr;
-      if (spec.placeholder) {
+      if (def.placeholder) {
         // A value that may be missing, so that a missing one is said in our
         // words; every one is kept, so that a repeat is seen.
-        option = app.add_option(names, spec.help)->type_name(spec.placeholder);
+        option = app.add_option(names, def.help)->type_name(def.placeholder);
         option->expected(0, 1)->take_all();
       } else {
-        option = app.add_flag(names, spec.help);
+        option = app.add_flag(names, def.help);
       }
-      options.emplace_back(&spec, option);
+      options.emplace_back(&def, option);
     }
   }
 
   CLI::App app;
   std::vector<std::string> positional;
-  std::vector<std::pair<const OptionSpec*, CLI::Option*>> options;
+  std::vector<std::pair<const OptionDef*, CLI::Option*>> options;
 };
 
 bool ParseWhole(const std::string& text, int* value) {
@@ -140,16 +140,16 @@ const char* const kInterruptibleExitStatus =
 
 const char* Version() { return ZOETRA_VERSION; }
 
-int Usage(const CommandSpec& cmd, const std::string& message) {
+int Usage(const CommandDef& cmd, const std::string& message) {
   std::fprintf(stderr, "zoetra %s: %s%s\n", cmd.name, message.c_str(), SeeHelp(cmd).c_str());
   return kExitUsage;
 }
 
-std::string HelpText(const CommandSpec& cmd) { return Parser(cmd).app.help(); }
+std::string HelpText(const CommandDef& cmd) { return Parser(cmd).app.help(); }
 
-void PrintHelp(const CommandSpec& cmd) { Print("%s", HelpText(cmd).c_str()); }
+void PrintHelp(const CommandDef& cmd) { Print("%s", HelpText(cmd).c_str()); }
 
-int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
+int ParseArguments(const CommandDef& cmd, const std::vector<std::string>& args,
                    Arguments* out) {
   // CLI11 takes "--flag=yes" and "--flag=false" as a flag's value; ours
   // take none.
@@ -157,7 +157,7 @@ int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
     if (arg == "--") break;
     const std::size_t equals = arg.find('=');
     if (arg.rfind("--", 0) != 0 || equals == std::string::npos) continue;
-    const OptionSpec* option = FindOption(cmd, arg.substr(2, equals - 2));
+    const OptionDef* option = FindOption(cmd, arg.substr(2, equals - 2));
     if (option && !option->placeholder) return Usage(cmd, arg.substr(0, equals) + " takes no value");
   }
   Parser parser(cmd);
@@ -176,17 +176,17 @@ int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
   for (const std::string& arg : parser.app.remaining()) {
     if (arg != "--") return Usage(cmd, "unknown option " + arg);
   }
-  for (const auto& [spec, option] : parser.options) {
+  for (const auto& [def, option] : parser.options) {
     if (option->count() == 0) continue;
-    const std::string name = std::string("--") + spec->name;
+    const std::string name = std::string("--") + def->name;
     if (option->count() > 1) return Usage(cmd, name + " is given more than once");
-    if (!spec->placeholder) {
-      out->options[spec->name] = "";
+    if (!def->placeholder) {
+      out->options[def->name] = "";
       continue;
     }
     const std::string value = option->results().empty() ? "" : option->results().front();
-    if (value.empty()) return Usage(cmd, name + " needs a value: " + name + " " + spec->placeholder);
-    out->options[spec->name] = value;
+    if (value.empty()) return Usage(cmd, name + " needs a value: " + name + " " + def->placeholder);
+    out->options[def->name] = value;
   }
   out->positional = std::move(parser.positional);
   const int count = static_cast<int>(out->positional.size());
@@ -197,7 +197,7 @@ int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
   return kParsed;
 }
 
-bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
+bool IntOption(const CommandDef& cmd, const Arguments& args, const char* name,
                std::int64_t min, std::int64_t max, std::int64_t* value) {
   const auto found = args.options.find(name);
   if (found == args.options.end()) return true;
@@ -214,7 +214,7 @@ bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
   return true;
 }
 
-bool RangeOption(const CommandSpec& cmd, const Arguments& args, const char* name,
+bool RangeOption(const CommandDef& cmd, const Arguments& args, const char* name,
                  std::optional<FrameRange>* range) {
   const auto found = args.options.find(name);
   if (found == args.options.end()) return true;
@@ -244,7 +244,7 @@ bool RangeOption(const CommandSpec& cmd, const Arguments& args, const char* name
   return true;
 }
 
-bool FitRange(const CommandSpec& cmd, const Arguments& args, const char* name,
+bool FitRange(const CommandDef& cmd, const Arguments& args, const char* name,
               const std::string& what, int frames, FrameRange* range) {
   if (range->last == 0) range->last = frames;
   if (range->first >= 1 && range->first <= range->last && range->last <= frames) return true;

@@ -19,19 +19,19 @@ class TZoetra;
 
 namespace zoetra::app {
 
-struct OptionSpec {
+struct OptionDef {
   const char* name;         // without the leading "--"
   const char* placeholder;  // nullptr for a flag, else the value's name ("N")
   char letter = 0;          // a one-letter form as well ('s': -s N, -sN), or 0
   const char* help = "";    // what it does, for the help (lines split by \n)
 };
 
-struct CommandSpec {
+struct CommandDef {
   const char* name;
   const char* summary;    // one line for `zoetra --help`
   const char* arguments;  // the arguments that are not options, e.g. "FILE OUT"
   const char* help;       // what the command does, for `zoetra NAME --help`
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   int minArgs;  // arguments that are not options
   int maxArgs;
   // The help's last paragraph; nullptr: the exit status of most commands.
@@ -45,8 +45,8 @@ struct Arguments {
 };
 
 struct Command {
-  CommandSpec cmd;
-  int (*run)(const CommandSpec& cmd, const Arguments& args);
+  CommandDef cmd;
+  int (*run)(const CommandDef& cmd, const Arguments& args);
 };
 
 extern const Command kInfoCommand;
@@ -74,21 +74,21 @@ extern const char* const kInterruptibleExitStatus;
 // says what is wrong: an unknown option, one given twice, one that lacks
 // its value or is a flag given one, too few or too many arguments.
 constexpr int kParsed = -1;
-int ParseArguments(const CommandSpec& cmd, const std::vector<std::string>& args,
+int ParseArguments(const CommandDef& cmd, const std::vector<std::string>& args,
                    Arguments* out);
 // `zoetra NAME --help`: the usage line, what the command does, its
 // options as they are defined, its exit status.
-std::string HelpText(const CommandSpec& cmd);
-void PrintHelp(const CommandSpec& cmd);
+std::string HelpText(const CommandDef& cmd);
+void PrintHelp(const CommandDef& cmd);
 
 // Prints "zoetra NAME: message" on standard error; returns kExitError.
-int Fail(const CommandSpec& cmd, const std::string& message);
+int Fail(const CommandDef& cmd, const std::string& message);
 // A usage error: "zoetra NAME: message (see zoetra NAME --help)" on
 // standard error; returns kExitUsage.
-int Usage(const CommandSpec& cmd, const std::string& message);
+int Usage(const CommandDef& cmd, const std::string& message);
 // Prints "zoetra NAME: warning: message" on standard error: the command
 // goes on.
-void Warn(const CommandSpec& cmd, const std::string& message);
+void Warn(const CommandDef& cmd, const std::string& message);
 
 // Standard output, checked: Print writes and returns false once a write
 // has failed (a full disk, a closed pipe), now or before. EndOutput flushes
@@ -97,11 +97,11 @@ void Warn(const CommandSpec& cmd, const std::string& message);
 bool Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Flushes it now, for lines that must show at once; false as Print.
 bool FlushOutput();
-int EndOutput(const CommandSpec& cmd, int code);
+int EndOutput(const CommandDef& cmd, int code);
 
 // An integer option within [min, max]; *value keeps its default when the
 // option is absent. False (after Usage) when it is not such a number.
-bool IntOption(const CommandSpec& cmd, const Arguments& args, const char* name,
+bool IntOption(const CommandDef& cmd, const Arguments& args, const char* name,
                std::int64_t min, std::int64_t max, std::int64_t* value);
 
 // Frames first to last, counted from 1; last 0 stands for the file's last
@@ -113,12 +113,12 @@ struct FrameRange {
 // A range option ("--frames"): "A-B", "A-" (A to the last frame), "-B" (1
 // to B) or "N" (frame N alone). *range is left as it is when the option is
 // absent; false (after Usage) when the value is none of these.
-bool RangeOption(const CommandSpec& cmd, const Arguments& args, const char* name,
+bool RangeOption(const CommandDef& cmd, const Arguments& args, const char* name,
                  std::optional<FrameRange>* range);
 // Puts the range in the frames 1 to `frames` of `what` ("\"a.flc\"", "the
 // input"), an open end at the last; false (after Usage) when the range
 // reaches outside them, said in one line.
-bool FitRange(const CommandSpec& cmd, const Arguments& args, const char* name,
+bool FitRange(const CommandDef& cmd, const Arguments& args, const char* name,
               const std::string& what, int frames, FrameRange* range);
 // "1 frame", "2 frames": a count and its noun, singular for one.
 std::string Counted(std::int64_t count, const char* singular, const char* plural = nullptr);
@@ -157,7 +157,7 @@ struct FlicFile {
 // only and meet the rest as they decode (DamageWatch). A file that cannot
 // be read or is no FLIC file at all gives std::nullopt, after Fail
 // (LoadFlic) or with *error set to what Fail would say (ReadFlic).
-std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path,
+std::optional<FlicFile> LoadFlic(const CommandDef& cmd, const std::string& path,
                                  zoetra::flic::FlicCheckDepth depth =
                                      zoetra::flic::FlicCheckDepth::Records);
 std::optional<FlicFile> ReadFlic(const std::string& path, std::string* error,
@@ -175,11 +175,11 @@ zoetra::flic::FlicReport CheckFile(const platform::TFileBlock& block,
 class DamageWatch {
  public:
   // `said`: the file's damage was said already.
-  DamageWatch(const CommandSpec& cmd, const FlicFile& file, bool said = false)
+  DamageWatch(const CommandDef& cmd, const FlicFile& file, bool said = false)
       : cmd_(cmd), path_(file.path), block_(file.block), records_(&file.report), said_(said) {}
   // Over bytes another reader holds (the control's), the records already
   // walked.
-  DamageWatch(const CommandSpec& cmd, std::string path, const platform::TFileBlock& block,
+  DamageWatch(const CommandDef& cmd, std::string path, const platform::TFileBlock& block,
               bool said)
       : cmd_(cmd), path_(std::move(path)), block_(block), said_(said) {}
   // Says what the walk of the records found; true when it said something.
@@ -192,7 +192,7 @@ class DamageWatch {
 
  private:
   void Say();
-  const CommandSpec& cmd_;
+  const CommandDef& cmd_;
   std::string path_;
   const platform::TFileBlock& block_;
   const zoetra::flic::FlicReport* records_ = nullptr;
@@ -200,29 +200,29 @@ class DamageWatch {
 };
 // The commands that show frames refuse a damaged file with its first
 // damage; false after Fail.
-bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file);
+bool AcceptUndamaged(const CommandDef& cmd, const FlicFile& file);
 // The commands that go on through damage say its first in one warning line
 // on standard error.
-void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file);
-void WarnIfDamaged(const CommandSpec& cmd, const std::string& path, const zoetra::flic::FlicReport& report);
+void WarnIfDamaged(const CommandDef& cmd, const FlicFile& file);
+void WarnIfDamaged(const CommandDef& cmd, const std::string& path, const zoetra::flic::FlicReport& report);
 // Sets FileName and opens; false after Fail when the control does not open
 // the file (a platform error, or no file open afterwards).
-bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path);
+bool OpenInPlayer(const CommandDef& cmd, TZoetra& player, const std::string& path);
 
 // Commands that need the picture's pixels refuse a picture of no pixels
 // (a side 0) or one the surface cannot hold (no bitmap); false after Fail.
-bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player);
+bool CheckPictureHeld(const CommandDef& cmd, const TZoetra& player);
 // Those that go on through a picture of no pixels refuse only the second.
-bool CheckSurfaceHolds(const CommandSpec& cmd, const TZoetra& player);
+bool CheckSurfaceHolds(const CommandDef& cmd, const TZoetra& player);
 
 // After play: one line on standard error when a frame of play failed
 // (ErrorCode 773), which ended play. Returns whether one did.
-bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std::string& name);
+bool SayIfAFrameFailed(const CommandDef& cmd, const TZoetra& player, const std::string& name);
 
 // Commands that decode the file's picture themselves refuse one the
 // control's surface could not hold either (above 2^31 - 1 bytes with its
 // rows' padding), in the same words; false after Fail.
-bool CheckPictureFits(const CommandSpec& cmd, const std::string& path, int width, int height);
+bool CheckPictureFits(const CommandDef& cmd, const std::string& path, int width, int height);
 // What is said when memory for a picture cannot be had, as the control
 // says it.
 std::string PictureOutOfMemory(const std::string& path, int width, int height);
@@ -230,7 +230,7 @@ std::string PictureOutOfMemory(const std::string& path, int width, int height);
 // Commands that paint the file's picture into a window of width x height
 // refuse framebuffers that would be absurd (above 64 Mpixels); false after
 // Fail, naming the file.
-bool CheckFormSize(const CommandSpec& cmd, const std::string& path, int width, int height);
+bool CheckFormSize(const CommandDef& cmd, const std::string& path, int width, int height);
 
 std::string Quoted(const std::string& path);
 

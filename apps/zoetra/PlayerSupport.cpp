@@ -150,10 +150,10 @@ bool CanWriteFile(const std::string& path, std::string* error) {
   return true;
 }
 
-PlaySession::PlaySession(const CommandSpec& cmd, TZoetra& player, const PlayOptions& options)
+PlaySession::PlaySession(const CommandDef& cmd, TZoetra& player, const PlayOptions& options)
     : cmd_(cmd), player_(player), options_(options) {}
 
-std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOptions& options,
+std::optional<PlayFile> PlaySession::Check(const CommandDef& cmd, const PlayOptions& options,
                                            const std::string& path, int* refused) {
   if (refused) *refused = kExitError;
   // The records only: play starts at the cost of its first frame, and the
@@ -176,7 +176,7 @@ std::optional<PlayFile> PlaySession::Check(const CommandSpec& cmd, const PlayOpt
                   report.frames};
 }
 
-bool PlaySession::CheckSound(const CommandSpec& cmd, const PlayOptions& options) {
+bool PlaySession::CheckSound(const CommandDef& cmd, const PlayOptions& options) {
   const std::string& wav = options.sound;
   if (wav.empty()) return true;
   std::string why;

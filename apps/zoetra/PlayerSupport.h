@@ -101,7 +101,7 @@ struct PlayFile {
 // its stop message read back, and stopping it.
 class PlaySession {
  public:
-  PlaySession(const CommandSpec& cmd, TZoetra& player, const PlayOptions& options);
+  PlaySession(const CommandDef& cmd, TZoetra& player, const PlayOptions& options);
   PlaySession(const PlaySession&) = delete;
   PlaySession& operator=(const PlaySession&) = delete;
 
@@ -111,7 +111,7 @@ class PlaySession {
   // damaged file plays, after one warning line naming its first damage in
   // the words of `zoetra info`. Needs no control, so a player can check
   // before it opens a window.
-  static std::optional<PlayFile> Check(const CommandSpec& cmd, const PlayOptions& options,
+  static std::optional<PlayFile> Check(const CommandDef& cmd, const PlayOptions& options,
                                        const std::string& path, int* refused = nullptr);
   std::optional<PlayFile> Check(const std::string& path) const {
     return Check(cmd_, options_, path);
@@ -121,7 +121,7 @@ class PlaySession {
   // permission, a folder or anything but a regular file), is no WAV file,
   // or is one the SDL back-ends cannot load (checked when they load). True
   // without --sound.
-  static bool CheckSound(const CommandSpec& cmd, const PlayOptions& options);
+  static bool CheckSound(const CommandDef& cmd, const PlayOptions& options);
   // The --sound wave file is heard when a sound device can be had;
   // otherwise one line says why, and play goes on in silence. Before Open,
   // after CheckSound.
@@ -146,7 +146,7 @@ class PlaySession {
   void Shown();
 
  private:
-  const CommandSpec& cmd_;
+  const CommandDef& cmd_;
   TZoetra& player_;
   PlayOptions options_;
   bool soundHeard_ = false;

@@ -201,7 +201,7 @@ class PlayerWindow {
   }
 
   // What the window shows, painted afresh, as a PNG.
-  bool WriteScreenshot(const CommandSpec& cmd, const std::string& path) {
+  bool WriteScreenshot(const CommandDef& cmd, const std::string& path) {
     Repaint([&] { form_.PaintAll(); });
     std::vector<std::uint8_t> rgb;
     const int width = form_.ClientWidth();
@@ -734,7 +734,7 @@ class PlayerWindow {
 }  // namespace
 
 int RunWindowedPlayer(const WindowedPlayerOptions& options) {
-  const CommandSpec& cmd = kPlayCommand.cmd;
+  const CommandDef& cmd = kPlayCommand.cmd;
   std::unique_ptr<ScratchDemo> scratch;
   std::string path = options.path;
   std::string name = TitleName(path);

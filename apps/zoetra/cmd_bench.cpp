@@ -30,7 +30,7 @@ std::string Figure(double value) {
   return text;
 }
 
-int RunBench(const CommandSpec& cmd, const Arguments& args) {
+int RunBench(const CommandDef& cmd, const Arguments& args) {
   std::int64_t loops = 0;  // 0: as many as take kLeastSeconds
   if (!IntOption(cmd, args, "loops", 1, 1000000, &loops)) return kExitUsage;
   const bool paint = args.Has("paint");

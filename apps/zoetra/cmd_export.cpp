@@ -107,7 +107,7 @@ int DefaultThreads() {
   return std::clamp(cores, 1, kMaxThreads);
 }
 
-bool ReadPlan(const CommandSpec& cmd, const Arguments& args, Plan* plan) {
+bool ReadPlan(const CommandDef& cmd, const Arguments& args, Plan* plan) {
   plan->path = args.positional[0];
   plan->out = args.positional[1];
   plan->gif = EndsWithGif(plan->out);
@@ -152,7 +152,7 @@ bool ReadPlan(const CommandSpec& cmd, const Arguments& args, Plan* plan) {
 }
 
 // The frames to write, within the file's.
-bool ResolveRange(const CommandSpec& cmd, const Arguments& args, int frames, Plan* plan) {
+bool ResolveRange(const CommandDef& cmd, const Arguments& args, int frames, Plan* plan) {
   if (!plan->rangeGiven) plan->range = {1, frames};
   if (!FitRange(cmd, args, "frames", Quoted(plan->path), frames, &plan->range)) return false;
   if (!plan->png || plan->range.first == plan->range.last) return true;
@@ -166,7 +166,7 @@ bool ResolveRange(const CommandSpec& cmd, const Arguments& args, int frames, Pla
 }
 
 // Makes the folder (and those on the way); false after Fail.
-bool MakeFolder(const CommandSpec& cmd, const fs::path& dir) {
+bool MakeFolder(const CommandDef& cmd, const fs::path& dir) {
   if (dir.empty()) return true;
   std::error_code error;
   if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
@@ -182,7 +182,7 @@ bool MakeFolder(const CommandSpec& cmd, const fs::path& dir) {
 
 // A target that exists is refused unless --force; a folder in its place
 // always. False after Fail.
-bool CheckTarget(const CommandSpec& cmd, const Plan& plan, const fs::path& target) {
+bool CheckTarget(const CommandDef& cmd, const Plan& plan, const fs::path& target) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(target, error);
   if (!fs::exists(status)) return true;
@@ -207,7 +207,7 @@ std::vector<std::string> Targets(const Plan& plan) {
 // Everything about the output that can be known before the work: folders
 // made, no target in the way, and a file can be created where the first
 // goes. False after Fail.
-bool PrepareOutput(const CommandSpec& cmd, const Plan& plan, const std::vector<std::string>& targets) {
+bool PrepareOutput(const CommandDef& cmd, const Plan& plan, const std::vector<std::string>& targets) {
   if ((plan.gif || plan.png) && fs::is_directory(plan.out)) {
     Fail(cmd, Quoted(plan.out) + " is a folder");
     return false;
@@ -438,7 +438,7 @@ IndexedPicture Reduced(IndexedPicture picture) {
 // and writes them in order. Returns the exit status, after Fail if need be.
 class Exporter {
  public:
-  Exporter(const CommandSpec& cmd, const Plan& plan, const FlicFile& file,
+  Exporter(const CommandDef& cmd, const Plan& plan, const FlicFile& file,
            flic::FlicDecoder& decoder, DamageWatch& damage, Sink& sink)
       : cmd_(cmd),
         plan_(plan),
@@ -542,7 +542,7 @@ class Exporter {
     return 128 + InterruptGuard::Signal();
   }
 
-  const CommandSpec& cmd_;
+  const CommandDef& cmd_;
   const Plan& plan_;
   const FlicFile& file_;
   flic::FlicDecoder& decoder_;
@@ -556,7 +556,7 @@ class Exporter {
   std::deque<Job> jobs_;
 };
 
-int Export(const CommandSpec& cmd, const Arguments& args) {
+int Export(const CommandDef& cmd, const Arguments& args) {
   Plan plan;
   if (!ReadPlan(cmd, args, &plan)) return kExitUsage;
   if (plan.gif ? !tools::GifAvailable() : !tools::PngAvailable()) {
@@ -626,7 +626,7 @@ int Export(const CommandSpec& cmd, const Arguments& args) {
   }
 }
 
-int RunExport(const CommandSpec& cmd, const Arguments& args) {
+int RunExport(const CommandDef& cmd, const Arguments& args) {
   try {
     return Export(cmd, args);
   } catch (const std::bad_alloc&) {  // a frame's copy, say

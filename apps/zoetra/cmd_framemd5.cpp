@@ -9,7 +9,7 @@
 namespace zoetra::app {
 namespace {
 
-int RunFrameMd5(const CommandSpec& cmd, const Arguments& args) {
+int RunFrameMd5(const CommandDef& cmd, const Arguments& args) {
   const std::optional<FlicFile> file = LoadFlic(cmd, args.positional[0]);
   if (!file) return kExitError;
   const flic::FlicReport& report = file->report;

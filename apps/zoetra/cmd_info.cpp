@@ -37,7 +37,7 @@ std::string BriefLine(const std::string& path, const flic::FlicReport& report) {
 }
 
 // The exit status of one file.
-int Describe(const CommandSpec& cmd, const std::string& path, Form form) {
+int Describe(const CommandDef& cmd, const std::string& path, Form form) {
   const bool json = form == Form::Json;
   std::string error;
   const std::optional<FlicFile> file = ReadFlic(path, &error);
@@ -66,7 +66,7 @@ int Worse(int a, int b) {
   return a == kExitDamaged || b == kExitDamaged ? kExitDamaged : kExitOk;
 }
 
-int RunInfo(const CommandSpec& cmd, const Arguments& args) {
+int RunInfo(const CommandDef& cmd, const Arguments& args) {
   if (args.Has("brief") && args.Has("json")) return Usage(cmd, "--brief and --json: give one");
   const Form form = args.Has("json") ? Form::Json : args.Has("brief") ? Form::Brief : Form::Words;
   int status = kExitOk;

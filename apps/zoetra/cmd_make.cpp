@@ -53,7 +53,7 @@ struct MakePlan {
 
 // Every option of make, read in one place: kParsed, or the exit status
 // after a line that says why.
-int ReadMakePlan(const CommandSpec& cmd, const Arguments& args, MakePlan* plan) {
+int ReadMakePlan(const CommandDef& cmd, const Arguments& args, MakePlan* plan) {
   plan->out = args.positional[0];
   plan->inputs.assign(args.positional.begin() + 1, args.positional.end());
   plan->fli = args.Has("fli");
@@ -142,7 +142,7 @@ class Colouring {
 class FlicSource : public FrameSource {
  public:
   explicit FlicSource(bool quantize) : colouring_(quantize) {}
-  bool Open(const CommandSpec& cmd, const std::string& path) {
+  bool Open(const CommandDef& cmd, const std::string& path) {
     file_ = LoadFlic(cmd, path);
     if (!file_) return false;
     const flic::FlicReport& report = file_->report;
@@ -284,7 +284,7 @@ bool IsPngName(const fs::path& path) {
 
 // The inputs as one source: PNG files and folders of them, or one GIF, or
 // one FLIC file. Null after Fail.
-std::unique_ptr<FrameSource> OpenSource(const CommandSpec& cmd, const MakePlan& plan) {
+std::unique_ptr<FrameSource> OpenSource(const CommandDef& cmd, const MakePlan& plan) {
   std::vector<std::string> pngs;
   for (const std::string& input : plan.inputs) {
     std::error_code code;
@@ -416,7 +416,7 @@ class TemporaryOutput : public flic::Output {
   std::string error_;
 };
 
-int Make(const CommandSpec& cmd, const Arguments& args) {
+int Make(const CommandDef& cmd, const Arguments& args) {
   MakePlan plan;
   if (const int code = ReadMakePlan(cmd, args, &plan); code != kParsed) return code;
   {
@@ -484,7 +484,7 @@ int Make(const CommandSpec& cmd, const Arguments& args) {
   return kExitOk;
 }
 
-int RunMake(const CommandSpec& cmd, const Arguments& args) {
+int RunMake(const CommandDef& cmd, const Arguments& args) {
   try {
     return Make(cmd, args);
   } catch (const std::bad_alloc&) {

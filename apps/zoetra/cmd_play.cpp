@@ -64,7 +64,7 @@ class FrameLog {
 
 // The control on no form at all: it paints into no framebuffer, and
 // OnPaint still tells of every frame.
-int PlayHeadless(const CommandSpec& cmd, const PlayOptions& options) {
+int PlayHeadless(const CommandDef& cmd, const PlayOptions& options) {
   int refused = kExitError;
   const std::optional<PlayFile> file = PlaySession::Check(cmd, options, options.path, &refused);
   if (!file) return refused;
@@ -113,7 +113,7 @@ std::string WindowOnlyOptions(const Arguments& args) {
   return text + (given.size() == 1 ? " needs a window" : " need a window");
 }
 
-int RunPlay(const CommandSpec& cmd, const Arguments& args) {
+int RunPlay(const CommandDef& cmd, const Arguments& args) {
   WindowedPlayerOptions options;
   if (!args.positional.empty()) options.path = args.positional[0];
   if (!IntOption(cmd, args, "loops", 0, INT32_MAX, &options.loops) ||

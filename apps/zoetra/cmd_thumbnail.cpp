@@ -226,13 +226,13 @@ struct Request {
 };
 
 // Every option of the command, read in one place.
-bool ReadRequest(const CommandSpec& cmd, const Arguments& args, Request* request) {
+bool ReadRequest(const CommandDef& cmd, const Arguments& args, Request* request) {
   request->file = args.positional[0];
   request->out = args.positional[1];
   return IntOption(cmd, args, "size", 1, kMaxSize, &request->size);
 }
 
-int Thumbnail(const CommandSpec& cmd, const Arguments& args) {
+int Thumbnail(const CommandDef& cmd, const Arguments& args) {
   Request request;
   if (!ReadRequest(cmd, args, &request)) return kExitUsage;
   if (!tools::PngAvailable()) return Fail(cmd, "this build cannot write PNG files (libpng was not found)");
@@ -267,7 +267,7 @@ int Thumbnail(const CommandSpec& cmd, const Arguments& args) {
   return kExitOk;
 }
 
-int RunThumbnail(const CommandSpec& cmd, const Arguments& args) {
+int RunThumbnail(const CommandDef& cmd, const Arguments& args) {
   try {
     return Thumbnail(cmd, args);
   } catch (const std::bad_alloc&) {

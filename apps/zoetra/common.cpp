@@ -65,7 +65,7 @@ bool FlushOutput() {
   return false;
 }
 
-int EndOutput(const CommandSpec& cmd, int code) {
+int EndOutput(const CommandDef& cmd, int code) {
   if (!FlushOutput()) {
     return Fail(cmd, std::string("cannot write to standard output: ") + std::strerror(g_writeError));
   }
@@ -98,12 +98,12 @@ std::string MemoryCopy::Path() const { return "/proc/self/fd/" + std::to_string(
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-int Fail(const CommandSpec& cmd, const std::string& message) {
+int Fail(const CommandDef& cmd, const std::string& message) {
   std::fprintf(stderr, "zoetra %s: %s\n", cmd.name, message.c_str());
   return kExitError;
 }
 
-void Warn(const CommandSpec& cmd, const std::string& message) {
+void Warn(const CommandDef& cmd, const std::string& message) {
   std::fprintf(stderr, "zoetra %s: warning: %s\n", cmd.name, message.c_str());
 }
 
@@ -161,7 +161,7 @@ std::optional<FlicFile> ReadFlic(const std::string& name, std::string* error,
   return file;
 }
 
-std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path,
+std::optional<FlicFile> LoadFlic(const CommandDef& cmd, const std::string& path,
                                  zoetra::flic::FlicCheckDepth depth) {
   std::string error;
   std::optional<FlicFile> file = ReadFlic(path, &error, depth);
@@ -169,24 +169,24 @@ std::optional<FlicFile> LoadFlic(const CommandSpec& cmd, const std::string& path
   return file;
 }
 
-bool AcceptUndamaged(const CommandSpec& cmd, const FlicFile& file) {
+bool AcceptUndamaged(const CommandDef& cmd, const FlicFile& file) {
   if (!file.report.Damaged()) return true;
   Fail(cmd, Quoted(file.path) + " is damaged: " + file.report.damage.front() +
                  " (zoetra info lists all damage)");
   return false;
 }
 
-void WarnIfDamaged(const CommandSpec& cmd, const FlicFile& file) {
+void WarnIfDamaged(const CommandDef& cmd, const FlicFile& file) {
   WarnIfDamaged(cmd, file.path, file.report);
 }
 
-void WarnIfDamaged(const CommandSpec& cmd, const std::string& path, const zoetra::flic::FlicReport& report) {
+void WarnIfDamaged(const CommandDef& cmd, const std::string& path, const zoetra::flic::FlicReport& report) {
   if (!report.Damaged()) return;
   Warn(cmd, Quoted(path) + " is damaged: " + report.damage.front() +
                 " (zoetra info lists all damage)");
 }
 
-bool OpenInPlayer(const CommandSpec& cmd, TZoetra& player, const std::string& path) {
+bool OpenInPlayer(const CommandDef& cmd, TZoetra& player, const std::string& path) {
   player.FileName = path;
   try {
     player.Open();
@@ -214,7 +214,7 @@ std::string PictureSize(const TZoetra& player) {
 
 }  // namespace
 
-bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player) {
+bool CheckPictureHeld(const CommandDef& cmd, const TZoetra& player) {
   if (player.GetFlicWidth() == 0 || player.GetFlicHeight() == 0) {
     Fail(cmd, Quoted(player.FileName) + ": a " + PictureSize(player) + " picture has no pixels");
     return false;
@@ -224,7 +224,7 @@ bool CheckPictureHeld(const CommandSpec& cmd, const TZoetra& player) {
 
 // Open raises the stand-in's error when memory for the picture cannot be
 // had, so a picture with pixels and no bitmap is one the surface refuses.
-bool CheckSurfaceHolds(const CommandSpec& cmd, const TZoetra& player) {
+bool CheckSurfaceHolds(const CommandDef& cmd, const TZoetra& player) {
   if (player.GetFlicWidth() == 0 || player.GetFlicHeight() == 0 ||
       player.GetSurface().Pixels() != nullptr) {
     return true;
@@ -234,7 +234,7 @@ bool CheckSurfaceHolds(const CommandSpec& cmd, const TZoetra& player) {
   return false;
 }
 
-bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std::string& name) {
+bool SayIfAFrameFailed(const CommandDef& cmd, const TZoetra& player, const std::string& name) {
   if (player.ErrorCode != ZoetraError::FrameFailed) return false;
   Fail(cmd, Quoted(name) + ": a frame of play failed (error code 773), so play ended at frame " +
                 std::to_string(player.GetCurrentFrame()) + " loop " +
@@ -242,7 +242,7 @@ bool SayIfAFrameFailed(const CommandSpec& cmd, const TZoetra& player, const std:
   return true;
 }
 
-bool CheckPictureFits(const CommandSpec& cmd, const std::string& path, int width, int height) {
+bool CheckPictureFits(const CommandDef& cmd, const std::string& path, int width, int height) {
   if (TFlicSurface::SizeHoldsBitmap(width, height)) return true;
   Fail(cmd, Quoted(path) + ": a " + std::to_string(width) + " x " + std::to_string(height) +
                 " picture is too large for the surface to hold");
@@ -254,7 +254,7 @@ std::string PictureOutOfMemory(const std::string& path, int width, int height) {
          " picture of " + Quoted(path);
 }
 
-bool CheckFormSize(const CommandSpec& cmd, const std::string& path, int width, int height) {
+bool CheckFormSize(const CommandDef& cmd, const std::string& path, int width, int height) {
   constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
   if (std::int64_t{width} * height <= kMaxPixels) return true;
   Fail(cmd, Quoted(path) + ": a " + std::to_string(width) + " x " + std::to_string(height) +

@@ -53,7 +53,7 @@ std::string UsageText() {
 }
 
 // What help writes is output too: one that cannot be written says so.
-const zoetra::app::CommandSpec kHelpSpec = {"help", "", "[COMMAND]", "", {}, 0, 1};
+const zoetra::app::CommandDef kHelpCommand = {"help", "", "[COMMAND]", "", {}, 0, 1};
 
 int Help(const std::vector<std::string>& args) {
   if (args.empty()) {
@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (name == "--help" || name == "-h" || name == "help") {
-    return zoetra::app::EndOutput(kHelpSpec, Help(args));
+    return zoetra::app::EndOutput(kHelpCommand, Help(args));
   }
   if (name == "--version") {
     zoetra::app::Print("zoetra %s\n", zoetra::app::Version());
-    return zoetra::app::EndOutput(kHelpSpec, kExitOk);
+    return zoetra::app::EndOutput(kHelpCommand, kExitOk);
   }
 
   const zoetra::app::Command* command = FindCommand(name);

@@ -83,7 +83,7 @@ TEST(CommandLine, GivesHelpMadeFromEveryCommandsDefinition) {
     EXPECT_EQ(run.out, programHelp);
   }
   for (const zoetra::app::Command* command : kCommands) {
-    const zoetra::app::CommandSpec& cmd = command->cmd;
+    const zoetra::app::CommandDef& cmd = command->cmd;
     SCOPED_TRACE(cmd.name);
     const RunResult help = RunZoetra({cmd.name, "--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -93,7 +93,7 @@ TEST(CommandLine, GivesHelpMadeFromEveryCommandsDefinition) {
         << help.out;
     // Every option the command defines, with its one-letter form and its
     // value's name, and the two every command has.
-    for (const zoetra::app::OptionSpec& option : cmd.options) {
+    for (const zoetra::app::OptionDef& option : cmd.options) {
       std::string name = std::string("--") + option.name;
       if (option.placeholder) name += std::string(" ") + option.placeholder;
       const std::string shown = option.letter ? std::string("  -") + option.letter + ", " + name

@@ -230,7 +230,7 @@ TEST(MakeCommand, AGifComesBackFromExportFrameForFrame) {
 
 // A GIF of 4 x 2 pixels, written with giflib: images with their place,
 // transparent index, disposal and delay.
-struct GifImageSpec {
+struct GifImagePlan {
   int left, top, width, height;
   std::vector<std::uint8_t> indexes;
   int transparent;  // -1: none
@@ -238,7 +238,7 @@ struct GifImageSpec {
   int delay;  // hundredths
 };
 
-void WriteGif(const std::string& path, const std::vector<GifImageSpec>& images) {
+void WriteGif(const std::string& path, const std::vector<GifImagePlan>& images) {
   int code = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
   ASSERT_NE(gif, nullptr);
@@ -246,7 +246,7 @@ void WriteGif(const std::string& path, const std::vector<GifImageSpec>& images) 
   GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
   ColorMapObject* map = GifMakeMapObject(4, colours);
   ASSERT_EQ(EGifPutScreenDesc(gif, 4, 2, 2, 0, map), GIF_OK);
-  for (const GifImageSpec& image : images) {
+  for (const GifImagePlan& image : images) {
     GraphicsControlBlock control{image.disposal, false, image.delay, image.transparent};
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);

@@ -84,7 +84,7 @@ class SdlSound final : public SoundBackend {
     want.userdata = this;
     // No changes allowed: SDL converts for the hardware, so the samples we
     // hold are always in `want`'s format.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &format_, 0);
     if (!device_) return false;
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -92,7 +92,7 @@ class SdlSound final : public SoundBackend {
 
   bool Play(const std::string& name, DWORD flags) override {
     std::vector<Uint8> samples;
-    const bool ok = LoadWav(name, spec_, &samples, nullptr);
+    const bool ok = LoadWav(name, format_, &samples, nullptr);
     SDL_LockAudioDevice(device_);
     playing_.swap(samples);
     position_ = 0;
@@ -108,7 +108,7 @@ class SdlSound final : public SoundBackend {
     const std::size_t left = self->playing_.size() - self->position_;
     const std::size_t n = std::min(want, left);
     if (n) std::memcpy(stream, self->playing_.data() + self->position_, n);
-    std::memset(stream + n, self->spec_.silence, want - n);
+    std::memset(stream + n, self->format_.silence, want - n);
     self->position_ += n;
   }
 
@@ -123,7 +123,7 @@ class SdlSound final : public SoundBackend {
   }
 
   SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec spec_{};
+  SDL_AudioSpec format_{};
   std::vector<Uint8> playing_;  // guarded by the device lock
   std::size_t position_ = 0;    // guarded by the device lock
 };
