@@ -142,16 +142,7 @@ FlicIssue DecodePalette(const std::uint8_t* data, std::int64_t size, Palette& pa
   return DecodePaletteChunk(data, size, palette, 2, read);
 }
 
-void ClearPicture(const PictureView& picture, const LineRange& lines) {
-  if (!picture.Holds()) return;
-  const std::int32_t first = std::max(lines.first, 0);
-  const std::int32_t last = std::min(lines.last, picture.height - 1);
-  if (first > last) return;
-  // The rows lie one after another, in either order: one block.
-  const std::ptrdiff_t step = picture.stride < 0 ? -picture.stride : picture.stride;
-  std::uint8_t* low = picture.stride < 0 ? picture.Line(last) : picture.Line(first);
-  std::memset(low, 0, static_cast<std::size_t>(step) * static_cast<std::size_t>(last - first + 1));
-}
+void ClearPicture(const PictureView& picture, const LineRange& lines) { ClearLines(picture, lines); }
 
 FlicDecoder::FlicDecoder(const std::uint8_t* file, std::int64_t size)
     : file_(size > 0 ? file : nullptr),

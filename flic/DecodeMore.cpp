@@ -121,17 +121,7 @@ FlicIssue DecodeTrueColourChunk(std::uint16_t type, FlicPixels pixels, const std
   return FlicIssue::None;
 }
 
-void ClearPicture(const RgbPictureView& picture, const LineRange& lines) {
-  if (!picture.Holds()) return;
-  const std::int32_t first = std::max(lines.first, 0);
-  const std::int32_t last = std::min(lines.last, picture.height - 1);
-  if (first > last) return;
-  const std::ptrdiff_t step = picture.stride < 0 ? -picture.stride : picture.stride;
-  std::uint32_t* low = picture.stride < 0 ? picture.Line(last) : picture.Line(first);
-  std::memset(low, 0,
-              sizeof(std::uint32_t) * static_cast<std::size_t>(step) *
-                  static_cast<std::size_t>(last - first + 1));
-}
+void ClearPicture(const RgbPictureView& picture, const LineRange& lines) { ClearLines(picture, lines); }
 
 namespace {
 

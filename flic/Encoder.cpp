@@ -43,6 +43,7 @@
 #include <thread>
 
 #include "flic/Format.h"
+#include "flic/LittleEndian.h"
 
 namespace zoetra::flic {
 
@@ -113,24 +114,6 @@ constexpr int kLineSkipWords = 0x4000;  // lines one line-skip word passes over 
 // The largest price a packet takes in DELTA_FLI's search: above any line's
 // bytes, so a line that does not fit at it cannot fit at all.
 constexpr std::int64_t kMaxPacketPrice = std::int64_t{1} << 20;
-
-void Put8(Buffer& b, unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); }
-void Put16(Buffer& b, unsigned v) {
-  Put8(b, v & 0xFF);
-  Put8(b, (v >> 8) & 0xFF);
-}
-void Put32(Buffer& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void Poke16(std::uint8_t* at, unsigned v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Poke32(std::uint8_t* at, std::uint32_t v) {
-  Poke16(at, v & 0xFFFF);
-  Poke16(at + 2, v >> 16);
-}
 
 // --- line coding -----------------------------------------------------------
 

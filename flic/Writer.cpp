@@ -21,6 +21,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "flic/LittleEndian.h"
 
 namespace zoetra::flic {
 
@@ -29,24 +30,6 @@ namespace {
 constexpr size_t kHeaderSize = FlicHeaderSize;
 constexpr size_t kFrameHeaderSize = FlicFrameHeaderSize;
 constexpr size_t kChunkHeaderSize = FlicChunkHeaderSize;
-
-void Put8(Bytes& b, unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); }
-void Put16(Bytes& b, unsigned v) {
-  Put8(b, v & 0xFF);
-  Put8(b, (v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void Poke16(Bytes& b, size_t at, unsigned v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Poke32(Bytes& b, size_t at, std::uint32_t v) {
-  Poke16(b, at, v & 0xFFFF);
-  Poke16(b, at + 2, v >> 16);
-}
 
 void RequireSameSize(const Image& a, const Image& b) {
   if (a.width != b.width || a.height != b.height)
@@ -646,27 +629,27 @@ Bytes FlicWriter::Build() const {
   if (frameAt.empty()) frameAt.push_back(FrameOffset(0));
   const std::int64_t firstDefault = frameAt[0];
   const std::int64_t secondDefault = frameAt.size() >= 2 ? frameAt[1] : frameAt[0];
-  Poke32(out, FlicHeaderField::Size, static_cast<std::uint32_t>(size_ >= 0 ? size_ : static_cast<std::int64_t>(out.size())));
-  Poke16(out, FlicHeaderField::Magic, static_cast<unsigned>(magic_ >= 0 ? magic_ : (fli_ ? FliMagic : FlcMagic)));
-  Poke16(out, FlicHeaderField::Frames, static_cast<unsigned>(frames_ >= 0 ? frames_ : static_cast<std::int64_t>(frames_list_.size())));
-  Poke16(out, FlicHeaderField::Width, static_cast<unsigned>(width_));
-  Poke16(out, FlicHeaderField::Height, static_cast<unsigned>(height_));
-  Poke16(out, FlicHeaderField::Depth, depth_);
-  Poke16(out, FlicHeaderField::Flags, fli_ ? 0 : 3);  // FLC: finished and looped
-  Poke32(out, FlicHeaderField::Speed, speed_);
+  Poke32(out.data() + FlicHeaderField::Size, static_cast<std::uint32_t>(size_ >= 0 ? size_ : static_cast<std::int64_t>(out.size())));
+  Poke16(out.data() + FlicHeaderField::Magic, static_cast<unsigned>(magic_ >= 0 ? magic_ : (fli_ ? FliMagic : FlcMagic)));
+  Poke16(out.data() + FlicHeaderField::Frames, static_cast<unsigned>(frames_ >= 0 ? frames_ : static_cast<std::int64_t>(frames_list_.size())));
+  Poke16(out.data() + FlicHeaderField::Width, static_cast<unsigned>(width_));
+  Poke16(out.data() + FlicHeaderField::Height, static_cast<unsigned>(height_));
+  Poke16(out.data() + FlicHeaderField::Depth, depth_);
+  Poke16(out.data() + FlicHeaderField::Flags, fli_ ? 0 : 3);  // FLC: finished and looped
+  Poke32(out.data() + FlicHeaderField::Speed, speed_);
   if (!fli_) {
-    Poke16(out, FlicHeaderField::AspectX, 1);  // aspect 1:1
-    Poke16(out, FlicHeaderField::AspectY, 1);
+    Poke16(out.data() + FlicHeaderField::AspectX, 1);  // aspect 1:1
+    Poke16(out.data() + FlicHeaderField::AspectY, 1);
   }
   // The FLI layout keeps both offsets 0 (frame 1 follows the header).
   const std::int64_t first = first_ != kUnsetOffset ? first_ : (fli_ ? 0 : firstDefault);
   const std::int64_t second = second_ != kUnsetOffset ? second_ : (fli_ ? 0 : secondDefault);
-  Poke32(out, FlicHeaderField::FirstFrame, static_cast<std::uint32_t>(first));
-  Poke32(out, FlicHeaderField::SecondFrame, static_cast<std::uint32_t>(second));
+  Poke32(out.data() + FlicHeaderField::FirstFrame, static_cast<std::uint32_t>(first));
+  Poke32(out.data() + FlicHeaderField::SecondFrame, static_cast<std::uint32_t>(second));
   if (shortHeader_) {
     // The first 12 bytes alone, frame 1 after them.
     out.erase(out.begin() + FlicShortHeaderSize, out.begin() + kHeaderSize);
-    if (size_ < 0) Poke32(out, FlicHeaderField::Size, static_cast<std::uint32_t>(out.size()));
+    if (size_ < 0) Poke32(out.data() + FlicHeaderField::Size, static_cast<std::uint32_t>(out.size()));
   }
   return out;
 }
